@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vtk::update
+{
+
+/** Fetches the body of one HTTP(S) GET. Implementations return nothing on any
+    failure (no connection, a status other than 200, a redirect) and the
+    response body otherwise.
+*/
+class IUpdateFetcher
+{
+public:
+    virtual ~IUpdateFetcher() = default;
+
+    virtual std::optional<std::string> get (const std::string& address) = 0;
+};
+
+} // namespace vtk::update

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "plugin/dsp/LowShelfSection.h"
+#include "plugin/dsp/LowpassSection.h"
+#include "plugin/dsp/TriggerEnvelope.h"
+
+#include <cstdint>
+
+namespace vlrp
+{
+
+/** Maps the resonance parameter to the value that is smoothed and handed to the filter. */
+float resonanceTaper (float resonance) noexcept;
+
+/** One channel of the SSM2044 model: envelope-swept four-pole low-pass, low shelf and makeup gain. */
+struct FilterChannelStage
+{
+    LowpassSection lowpass1;
+    LowpassSection lowpass2; // always holds lowpass1's coefficients
+    LowShelfSection shelf;
+    TriggerEnvelope envelope;
+    float sampleRate = 44100.0f;
+    float lastCutoff = -1.0f;    // clamped cutoff of the present low-pass coefficients; -1 when none
+    float lastResonance = -1.0f; // resonance of the present low-pass coefficients; -1 when none
+
+    /** Number of low-pass coefficient computations so far. */
+    std::uint64_t coefficientUpdates = 0;
+
+    /** Sets the rate, the shelf and the envelope lengths, clears the low-pass histories and
+        invalidates the coefficient cache. The shelf history and the envelope phase stay. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Clears all three section histories and returns the envelope to idle. */
+    void reset() noexcept;
+
+    /** Steps the envelope on x, sweeps the cutoff and filters x; returns the output with makeup gain. */
+    float processSample (float x, float cutoffHz, float resonance, float envelopeAmount, float thresholdGain) noexcept;
+};
+
+} // namespace vlrp

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vlrp
+{
+
+/** Gaussian noise floor at -75 dB, read from a table each instance fills once at construction. */
+class NoiseFloorStage
+{
+public:
+    static constexpr std::size_t tableSize = 16384;
+
+    /** Draws this instance's seed from the process-wide counter and fills the table. */
+    NoiseFloorStage();
+
+    /** Fills the table from the given seed without touching the process-wide counter. */
+    explicit NoiseFloorStage (std::uint32_t seedToUse);
+
+    /** The seed for the next instance: counter c gives c * 2654435761 + 4242 (mod 2^32). */
+    static std::uint32_t nextInstanceSeed() noexcept;
+
+    /** The next table value scaled to the noise-floor level; advances the read index. */
+    float next() noexcept;
+
+    /** Starts the sequence again from the first table value. */
+    void rewind() noexcept;
+
+    std::uint32_t getSeed() const noexcept { return seed; }
+    const std::array<float, tableSize>& getTable() const noexcept { return table; }
+    std::uint64_t getReadIndex() const noexcept { return readIndex; }
+
+private:
+    std::uint32_t seed = 0;
+    std::array<float, tableSize> table {};
+    std::uint64_t readIndex = 0;
+};
+
+} // namespace vlrp

@@ -1,0 +1,75 @@
+# Velour: `make run` builds and starts the standalone app; `make test` builds and runs every test.
+# Both install what is missing from Debian's packages first (as root, or through sudo).
+
+BUILD       ?= build
+JOBS        ?= $(shell nproc)
+SITE_BASE   ?= https://velour.example
+CMAKE_FLAGS ?=
+
+BUILD_PACKAGES := cmake g++ make pkg-config juce-modules-source nlohmann-json3-dev \
+	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
+	libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev
+TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils xvfb xauth xdotool imagemagick sox \
+	clang-14 libclang-rt-14-dev python3 procps
+RUN_PACKAGES := xvfb
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+APT_ENV := DEBIAN_FRONTEND=noninteractive
+
+STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
+VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
+LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
+
+.PHONY: all deps test-deps build build-for-test build-for-run test run install-plugins bench clean
+
+all: build
+
+# Install only what is missing, so a prepared machine goes straight to the build.
+define install_missing
+	@missing=""; for p in $(1); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) $(APT_ENV) apt-get update -qq && $(SUDO) $(APT_ENV) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+test-deps: deps
+	$(call install_missing,$(TEST_PACKAGES))
+
+configure-%:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" $(CMAKE_FLAGS) >/dev/null
+
+# Tests never reach the network: their build has no update site.
+build-for-test: test-deps configure-test
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-for-run: deps configure-run
+	cmake --build $(BUILD) --target Velour_Standalone -j$(JOBS)
+
+build: build-for-run
+
+test: build-for-test
+	cd $(BUILD) && ctest --output-on-failure --timeout 600
+
+run: build-for-run
+	$(STANDALONE)
+
+# Copies the built plugins into the current user's plugin folders.
+install-plugins: build-for-run
+	cmake --build $(BUILD) --target Velour_VST3 Velour_LV2 -j$(JOBS)
+	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2
+	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2
+	cp -r $(VST3_BUNDLE) $(HOME)/.vst3/
+	cp -r $(LV2_BUNDLE) $(HOME)/.lv2/
+	@echo "Installed Velour.vst3 into ~/.vst3 and Velour.lv2 into ~/.lv2"
+
+bench: build-for-test
+	$(BUILD)/bench/velour_bench
+
+clean:
+	rm -rf $(BUILD)

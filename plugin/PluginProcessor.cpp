@@ -1,0 +1,293 @@
+#include "PluginProcessor.h"
+
+#include "DefaultSiteBase.h"
+#include "ParameterIds.h"
+#include "ParameterText.h"
+#include "PluginEditor.h"
+#include "UpdateCheckWorker.h"
+
+#include <cmath>
+
+namespace vlrp
+{
+namespace
+{
+    using Attributes = juce::AudioParameterFloatAttributes;
+
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+                                                          juce::NormalisableRange<float> range, float defaultValue,
+                                                          juce::String (*toText) (float),
+                                                          float (*fromText) (const juce::String&))
+    {
+        return std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, range, defaultValue,
+            Attributes().withStringFromValueFunction ([toText] (float v, int) { return toText (v); })
+                .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); }));
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
+    }
+
+    // Decibels to a linear gain; -100 dB and below is silence.
+    float decibelsToGain (float dB) noexcept
+    {
+        return dB > -100.0f ? exp10f (dB / 20.0f) : 0.0f;
+    }
+
+    bool isOn (const std::atomic<float>* value) noexcept
+    {
+        return value->load (std::memory_order_relaxed) > 0.5f;
+    }
+
+    float read (const std::atomic<float>* value) noexcept
+    {
+        return value->load (std::memory_order_relaxed);
+    }
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VelourAudioProcessor::createParameterLayout()
+{
+    using Range = juce::NormalisableRange<float>;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (makeFloat (ids::cutoff, "Cutoff", Range (20.0f, 20000.0f, 0.1f, 0.3f), 500.0f,
+                           text::cutoffToText, text::textToCutoff),
+                makeFloat (ids::resonance, "Resonance", Range (0.01f, 0.2f, 0.001f, 1.0f), 0.032f,
+                           text::resonanceToText, text::textToResonance),
+                makeFloat (ids::envelopeAmount, "Attack", Range (0.0f, 1.0f, 0.01f, 1.0f), 1.0f,
+                           text::envelopeAmountToText, text::textToEnvelopeAmount),
+                makeFloat (ids::threshold, "Threshold", Range (-80.0f, -10.0f, 0.1f, 1.0f), -35.0f,
+                           text::decibelsToText, text::textToDecibels),
+                makeFloat (ids::outputLevel, "Output Level", Range (-48.0f, 12.0f, 0.1f, 1.0f), 0.0f,
+                           text::decibelsToText, text::textToDecibels),
+                makeSwitch (ids::bypass, "Bypass", false),
+                makeSwitch (ids::bit12, "12bit", true),
+                makeSwitch (ids::monoSum, "Mono Sum", false),
+                makeSwitch (ids::saturation, "Saturation", true),
+                makeSwitch (ids::noise, "Noise", true));
+    return layout;
+}
+
+VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher, const char* siteBase)
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Velour"), createParameterLayout())
+{
+    updateWorker = std::make_unique<UpdateCheckWorker> (fetcher, juce::String::fromUTF8 (siteBase != nullptr ? siteBase
+                                                                                                           : defaultSiteBase()));
+
+    cutoffValue = parameters.getRawParameterValue (ids::cutoff);
+    resonanceValue = parameters.getRawParameterValue (ids::resonance);
+    envelopeAmountValue = parameters.getRawParameterValue (ids::envelopeAmount);
+    thresholdValue = parameters.getRawParameterValue (ids::threshold);
+    outputLevelValue = parameters.getRawParameterValue (ids::outputLevel);
+    bypassValue = parameters.getRawParameterValue (ids::bypass);
+    bit12Value = parameters.getRawParameterValue (ids::bit12);
+    monoSumValue = parameters.getRawParameterValue (ids::monoSum);
+    saturationValue = parameters.getRawParameterValue (ids::saturation);
+    noiseValue = parameters.getRawParameterValue (ids::noise);
+
+    meterLevel.store (0.0f, std::memory_order_relaxed);
+}
+
+VelourAudioProcessor::~VelourAudioProcessor()
+{
+    updateWorker->stop();
+}
+
+void VelourAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    for (auto& channel : filterChannels)
+        channel.prepare (sampleRate);
+
+    noiseFloor.rewind();
+
+    // 20 ms ramps; the targets stay, so the first block after construction ramps
+    // from the start values to the parameters in force.
+    const auto rampLength = static_cast<int> (std::floor (0.02 * sampleRate));
+    cutoffSmoother.reset (rampLength);
+    resonanceSmoother.reset (rampLength);
+    envelopeAmountSmoother.reset (rampLength);
+
+    meterLevel.store (0.0f, std::memory_order_relaxed);
+}
+
+void VelourAudioProcessor::releaseResources()
+{
+    for (auto& channel : filterChannels)
+        channel.reset();
+
+    noiseFloor.rewind();
+}
+
+bool VelourAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        if (channel < numChannels)
+            buffer.clear (channel, 0, numSamples);
+
+    if (isOn (bypassValue))
+        return;
+
+    const float cutoff = read (cutoffValue);
+    const float resonance = resonanceTaper (read (resonanceValue));
+    const float envelopeAmount = read (envelopeAmountValue);
+    const float thresholdDb = read (thresholdValue);
+    const float outputGain = decibelsToGain (read (outputLevelValue));
+    const bool bit12On = isOn (bit12Value);
+    const bool monoSumOn = isOn (monoSumValue);
+    const bool saturationOn = isOn (saturationValue);
+    const bool noiseOn = isOn (noiseValue);
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (monoSumOn && numChannels >= 2)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float sum = (channels[0][i] + channels[1][i]) * 0.5f;
+            channels[0][i] = sum;
+            channels[1][i] = sum;
+        }
+    }
+
+    cutoffSmoother.setTargetValue (cutoff);
+    resonanceSmoother.setTargetValue (resonance);
+    envelopeAmountSmoother.setTargetValue (envelopeAmount);
+
+    const float thresholdGain = decibelsToGain (thresholdDb);
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float f = cutoffSmoother.getNextValue();
+        const float q = resonanceSmoother.getNextValue();
+        const float e = envelopeAmountSmoother.getNextValue();
+
+        float noise0 = 0.0f;
+        float noise1 = 0.0f;
+
+        if (noiseOn)
+        {
+            if (monoSumOn)
+            {
+                noise0 = noiseFloor.next();
+                noise1 = noise0;
+            }
+            else
+            {
+                if (numChannels >= 1)
+                    noise0 = noiseFloor.next();
+                if (numChannels >= 2)
+                    noise1 = noiseFloor.next();
+            }
+        }
+
+        for (int k = 0; k < numChannels; ++k)
+        {
+            auto& stage = filterChannels[k == 0 ? 0u : 1u];
+            const float g = stage.processSample (channels[k][i], f, q, e, thresholdGain) * outputGain;
+            float s = g;
+
+            if (saturationOn)
+                s = saturationStage.processSample (s);
+
+            if (bit12On)
+                s = quantise12Bit (s);
+
+            if (noiseOn)
+            {
+                const float t = s + (k == 0 ? noise0 : noise1);
+                // Noise never pushes a sample past full scale, but rides on top of one already beyond it.
+                s = std::abs (s) <= 1.0f ? juce::jlimit (-1.0f, 1.0f, t) : t;
+            }
+
+            channels[k][i] = s;
+            peak = std::max (peak, std::abs (g));
+        }
+    }
+
+    const float old = meterLevel.load (std::memory_order_relaxed);
+    meterLevel.store (old < peak ? peak : old * 0.95f, std::memory_order_relaxed);
+}
+
+juce::AudioProcessorEditor* VelourAudioProcessor::createEditor()
+{
+    return new VelourAudioProcessorEditor (*this);
+}
+
+void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+
+    // The tree keeps its children in ID order; hosts and files get them in parameter order.
+    struct ParameterOrder
+    {
+        static int rank (const juce::ValueTree& child)
+        {
+            const auto id = child.getProperty ("id").toString();
+            for (int i = 0; i < juce::numElementsInArray (ids::all); ++i)
+                if (id == ids::all[i])
+                    return i;
+            return juce::numElementsInArray (ids::all);
+        }
+
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+        {
+            return rank (a) - rank (b);
+        }
+    } order;
+    state.sort (order, nullptr, true);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelourAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the saved state does not mention keeps its present value. The
+    // tree would otherwise add an empty child for it and fall back to the default.
+    for (auto* id : ids::all)
+    {
+        if (! newState.getChildWithProperty ("id", id).isValid())
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            child.setProperty ("value", parameters.getRawParameterValue (id)->load(), nullptr);
+            newState.appendChild (child, nullptr);
+        }
+    }
+
+    parameters.replaceState (newState);
+}
+} // namespace vlrp
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vlrp::VelourAudioProcessor();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "dsp/ColourStages.h"
+#include "dsp/FilterChannelStage.h"
+#include "dsp/LinearSmoother.h"
+#include "dsp/NoiseFloorStage.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace vtk::update
+{
+class IUpdateFetcher;
+}
+
+namespace vlrp
+{
+class UpdateCheckWorker;
+
+// The Velour effect as hosts and the standalone holder load it.
+class VelourAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // fetcher: the update fetcher to use (null: the built-in HTTP fetcher).
+    // siteBase: the maker's site address (null: the built-in default; empty: never check).
+    explicit VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher = nullptr,
+                                   const char* siteBase = nullptr);
+    ~VelourAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Velour"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+
+    // Output level after the output gain, linear full scale; written by the audio thread.
+    std::atomic<float> meterLevel { 0.0f };
+
+private:
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::array<FilterChannelStage, 2> filterChannels;
+    SaturationStage saturationStage;
+    NoiseFloorStage noiseFloor;
+    LinearSmoother cutoffSmoother { 500.0f };
+    LinearSmoother resonanceSmoother { 0.016f };
+    LinearSmoother envelopeAmountSmoother { 1.0f };
+
+    std::unique_ptr<UpdateCheckWorker> updateWorker;
+
+    std::atomic<float>* cutoffValue = nullptr;
+    std::atomic<float>* resonanceValue = nullptr;
+    std::atomic<float>* envelopeAmountValue = nullptr;
+    std::atomic<float>* thresholdValue = nullptr;
+    std::atomic<float>* outputLevelValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* bit12Value = nullptr;
+    std::atomic<float>* monoSumValue = nullptr;
+    std::atomic<float>* saturationValue = nullptr;
+    std::atomic<float>* noiseValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelourAudioProcessor)
+};
+} // namespace vlrp

@@ -1,0 +1,119 @@
+// Loads the built Velour.vst3 the way a host does, through the framework's VST3
+// hosting, and checks what a host sees: parameters, texts, audio and state.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::String bundlePath;
+
+struct HostedVelour : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::AudioPluginFormatManager formats;
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
+        if (types.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        auto instance = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+};
+
+TEST_F (HostedVelour, ShowsTenParametersPlusTheWrappersBypass)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr) << "could not load " << bundlePath;
+    EXPECT_EQ (plugin->getName(), "Velour");
+
+    const char* const names[] = { "Cutoff", "Resonance", "Attack", "Threshold", "Output Level",
+                                  "Bypass", "12bit", "Mono Sum", "Saturation", "Noise" };
+    const char* const texts[] = { "500.0 Hz", "3.2", "100", "-35.0 dB", "0.0 dB", "Off", "On", "Off", "On", "On" };
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 11);
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (params[i]->getName (64), names[i]);
+        EXPECT_EQ (params[i]->getCurrentValueAsText(), texts[i]);
+    }
+    // Velour declares no host bypass, so the VST3 wrapper adds its own after ours.
+    EXPECT_EQ (params[10]->getName (64), "Bypass");
+    EXPECT_EQ (plugin->getBypassParameter(), params[10]);
+
+    // The plugin's own text conversion answers the host.
+    EXPECT_EQ (params[0]->getText (params[0]->getValueForText ("2.5 KHz"), 64), "2.5 KHz");
+}
+
+TEST_F (HostedVelour, ProcessesAudioAndMovesStateToASecondInstance)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    auto* cutoff = first->getParameters()[0];
+    cutoff->setValueNotifyingHost (cutoff->getValueForText ("1.2 KHz"));
+    auto* monoSum = first->getParameters()[7];
+    monoSum->setValueNotifyingHost (1.0f);
+
+    first->setPlayConfigDetails (2, 2, 48000.0, 512);
+    first->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    bool finite = true;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto x = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * float (block * 512 + i) / 48000.0f);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, -x);
+        }
+        first->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                finite = finite && std::isfinite (buffer.getSample (ch, i));
+                energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+            }
+    }
+    first->releaseResources();
+    EXPECT_TRUE (finite);
+    EXPECT_GT (energy, 0.0);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    EXPECT_EQ (second->getParameters()[0]->getCurrentValueAsText(), "1.2 KHz");
+    EXPECT_EQ (second->getParameters()[7]->getCurrentValueAsText(), "On");
+    EXPECT_EQ (second->getParameters()[3]->getCurrentValueAsText(), "-35.0 dB");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: %s path/to/Velour.vst3\n", argv[0]);
+        return 2;
+    }
+    // The bundle folder, with any ".." resolved, as a host would find it.
+    bundlePath = juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]))).getFullPathName();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Hosts the built Velour.lv2 in jalv on a private JACK dummy server: the plugin
+# must instantiate and register its audio ports. Everything started here is
+# stopped here, by process id.
+set -u
+bundle="$1"
+uri="$2"
+
+work=$(mktemp -d)
+server="velour-lv2-$$"
+export JACK_DEFAULT_SERVER="$server"
+export JACK_NO_AUDIO_RESERVATION=1
+export LV2_PATH="$(dirname "$bundle")"
+jackd_pid=""
+jalv_pid=""
+
+cleanup()
+{
+    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
+    [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*"
+    echo "--- jalv output"; cat "$work/jalv.log" 2>/dev/null
+    exit 1
+}
+
+# What hosts read from the bundle: the URI, two audio inputs and outputs, the ten parameters.
+info=$(lv2info "$uri" 2>&1) || fail "lv2info does not know $uri: $info"
+audio_ports=$(grep -c 'lv2core#AudioPort' <<<"$info")
+[ "$audio_ports" -eq 4 ] || fail "expected four audio ports, lv2info shows $audio_ports"
+labels=$(grep -o 'rdfs:label "[^"]*" ;' "$bundle/dsp.ttl" | grep -v '"On"\|"Off"' | sed 's/rdfs:label "\(.*\)" ;/\1/' | paste -sd '|')
+expected="Cutoff|Resonance|Attack|Threshold|Output Level|Bypass|12bit|Mono Sum|Saturation|Noise"
+[ "$labels" = "$expected" ] || fail "parameters declared as '$labels', expected '$expected'"
+
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
+
+# jalv leaves as soon as its standard input closes: feed it from a pipe that
+# this script holds open for as long as it runs.
+mkfifo "$work/stdin"
+exec 3<>"$work/stdin"
+jalv -n velour_lv2 "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+
+ports=""
+for _ in $(seq 100); do
+    ports=$(jack_lsp 2>/dev/null | grep '^velour_lv2:' || true)
+    [ "$(wc -l <<<"$ports")" -ge 4 ] && break
+    sleep 0.1
+done
+echo "$ports"
+[ "$(grep -c . <<<"$ports")" -ge 4 ] || fail "jalv did not register the plugin's four audio ports"
+kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited"
+echo "jalv hosts $uri with its ports"

@@ -1,0 +1,276 @@
+// The saved state blob, restoring it, the bad blobs that must change nothing,
+// the bus layouts and the fixed answers to the host.
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vlrp::VelourAudioProcessor;
+
+const char* const kIds[] = { "cutoff", "resonance", "envelopeAmount", "threshold", "outputLevel",
+                             "bypass", "bit12", "monoSum", "saturation", "noise" };
+
+float valueOf (VelourAudioProcessor& p, const char* id)
+{
+    return p.getValueTreeState().getRawParameterValue (id)->load();
+}
+
+void set (VelourAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.getValueTreeState().getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+std::vector<float> allValues (VelourAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* id : kIds)
+        values.push_back (valueOf (p, id));
+    return values;
+}
+
+juce::MemoryBlock blobFromXml (const char* xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    if (xml == nullptr)
+        throw std::runtime_error ("bad fixture");
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+void restore (VelourAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void setNonDefaults (VelourAudioProcessor& p)
+{
+    set (p, "cutoff", 1234.5f);
+    set (p, "resonance", 0.15f);
+    set (p, "envelopeAmount", 0.25f);
+    set (p, "threshold", -60.0f);
+    set (p, "outputLevel", -6.5f);
+    set (p, "bypass", 1.0f);
+    set (p, "bit12", 0.0f);
+    set (p, "monoSum", 1.0f);
+    set (p, "saturation", 0.0f);
+    set (p, "noise", 0.0f);
+}
+
+TEST (State, RoundTripsBetweenTwoProcessors)
+{
+    VelourAudioProcessor source { nullptr, "" }, target { nullptr, "" };
+    setNonDefaults (source);
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    restore (target, blob);
+
+    EXPECT_EQ (allValues (target), allValues (source));
+    EXPECT_FLOAT_EQ (valueOf (target, "cutoff"), 1234.5f);
+    EXPECT_FLOAT_EQ (valueOf (target, "monoSum"), 1.0f);
+
+    // A fresh processor's state brings every parameter back to its default.
+    VelourAudioProcessor fresh { nullptr, "" };
+    juce::MemoryBlock defaults;
+    fresh.getStateInformation (defaults);
+    restore (target, defaults);
+    EXPECT_EQ (allValues (target), allValues (fresh));
+}
+
+TEST (State, BlobIsTheFrameworksBinaryXmlWrapper)
+{
+    VelourAudioProcessor processor { nullptr, "" };
+    juce::MemoryBlock blob;
+    blob.append ("stale content that must be replaced", 35);
+    processor.getStateInformation (blob);
+
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+    const auto size = blob.getSize();
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (length, size - 9);
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const juce::String xmlText (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
+    EXPECT_TRUE (xmlText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Velour"));
+    EXPECT_FALSE (xmlText.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Velour");
+    ASSERT_EQ (xml->getNumChildElements(), 10);
+
+    const char* const values[] = { "500.0", "0.032", "1.0", "-35.0", "0.0", "0.0", "1.0", "0.0", "1.0", "1.0" };
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* child = xml->getChildElement (i);
+        SCOPED_TRACE (kIds[i]);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getStringAttribute ("id"), juce::String (kIds[i]));
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), juce::String (values[i]).getDoubleValue(), 1.0e-6);
+    }
+}
+
+TEST (State, PartialStateSetsOnlyWhatItListsAndSavesAllTenAfterwards)
+{
+    VelourAudioProcessor processor { nullptr, "" };
+    set (processor, "threshold", -50.0f);
+
+    restore (processor, blobFromXml (R"(<Velour><PARAM id="cutoff" value="800"/><PARAM id="bit12" value="0"/>)"
+                                     R"(<PARAM id="stranger" value="3"/><PARAM id="outputLevel" value="99"/></Velour>)"));
+
+    EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 800.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "bit12"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "outputLevel"), 12.0f) << "out-of-range values are clamped";
+    EXPECT_FLOAT_EQ (valueOf (processor, "threshold"), -50.0f) << "unlisted parameters keep their value";
+    EXPECT_FLOAT_EQ (valueOf (processor, "resonance"), 0.032f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    for (auto* id : kIds)
+        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+}
+
+TEST (State, AcceptsTheRootNameInAnyCase)
+{
+    VelourAudioProcessor processor { nullptr, "" };
+    restore (processor, blobFromXml (R"(<velour><PARAM id="cutoff" value="900"/></velour>)"));
+    EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 900.0f);
+}
+
+TEST (State, IgnoresBlobsThatAreNotOurs)
+{
+    const auto goodBlob = blobFromXml (R"(<Velour><PARAM id="cutoff" value="900"/></Velour>)");
+
+    auto withMagic = [&] (std::uint32_t magic)
+    {
+        auto copy = goodBlob;
+        auto* bytes = static_cast<unsigned char*> (copy.getData());
+        bytes[0] = static_cast<unsigned char> (magic & 0xff);
+        bytes[1] = static_cast<unsigned char> ((magic >> 8) & 0xff);
+        bytes[2] = static_cast<unsigned char> ((magic >> 16) & 0xff);
+        bytes[3] = static_cast<unsigned char> ((magic >> 24) & 0xff);
+        return copy;
+    };
+    auto truncated = [&] (size_t size)
+    {
+        return juce::MemoryBlock (goodBlob.getData(), size);
+    };
+    auto rawText = [] (const char* text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (std::strlen (text)));
+        out.write (text, std::strlen (text));
+        out.writeByte (0);
+        out.flush();
+        return block;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "header only", truncated (8) },
+        { "five bytes", truncated (5) },
+        { "wrong magic", withMagic (0x21324357) },
+        { "other root name", blobFromXml (R"(<Other><PARAM id="cutoff" value="900"/></Other>)") },
+        { "empty xml text", rawText ("") },
+        { "unparsable xml", rawText ("<Velour><PARAM id=") },
+        { "plain text", rawText ("cutoff=900") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VelourAudioProcessor processor { nullptr, "" };
+        set (processor, "cutoff", 700.0f);
+        const auto before = allValues (processor);
+        restore (processor, c.blob);
+        EXPECT_EQ (allValues (processor), before);
+    }
+
+    // Garbage of every length up to a little past the header changes nothing either.
+    VelourAudioProcessor processor { nullptr, "" };
+    const auto before = allValues (processor);
+    juce::Random random (42);
+    for (int size = 0; size < 64; ++size)
+    {
+        juce::MemoryBlock junk (static_cast<size_t> (size));
+        random.fillBitsRandomly (junk.getData(), junk.getSize());
+        restore (processor, junk);
+    }
+    EXPECT_EQ (allValues (processor), before);
+}
+
+TEST (Buses, AcceptsMatchingMonoOrStereoOnly)
+{
+    using Set = juce::AudioChannelSet;
+    VelourAudioProcessor processor { nullptr, "" };
+
+    const struct
+    {
+        const char* name;
+        Set input, output;
+        bool accepted;
+    } cases[] = {
+        { "mono - mono", Set::mono(), Set::mono(), true },
+        { "stereo - stereo", Set::stereo(), Set::stereo(), true },
+        { "stereo - mono", Set::stereo(), Set::mono(), false },
+        { "mono - stereo", Set::mono(), Set::stereo(), false },
+        { "no input", Set::disabled(), Set::stereo(), false },
+        { "no output", Set::stereo(), Set::disabled(), false },
+        { "quad", Set::quadraphonic(), Set::quadraphonic(), false },
+        { "5.1", Set::create5point1(), Set::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+    }
+
+    EXPECT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (FixedAnswers, AreWhatHostsExpect)
+{
+    VelourAudioProcessor processor { nullptr, "" };
+    EXPECT_EQ (processor.getName(), "Velour");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (int index : { 0, 1, -1 })
+        EXPECT_EQ (processor.getProgramName (index), "");
+}
+} // namespace

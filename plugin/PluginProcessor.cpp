@@ -76,8 +76,8 @@ VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("Velour"), createParameterLayout())
 {
-    updateWorker = std::make_unique<UpdateCheckWorker> (fetcher, juce::String::fromUTF8 (siteBase != nullptr ? siteBase
-                                                                                                           : defaultSiteBase()));
+    updateWorker = std::make_unique<UpdateCheckWorker> (fetcher, siteBase != nullptr ? siteBase : defaultSiteBase());
+    updateWorker->start();
 
     cutoffValue = parameters.getRawParameterValue (ids::cutoff);
     resonanceValue = parameters.getRawParameterValue (ids::resonance);

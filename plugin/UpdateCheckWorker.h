@@ -1,27 +1,38 @@
 #pragma once
 
+#include "JuceUpdateFetcher.h"
+
 #include <juce_core/juce_core.h>
 
-namespace vtk::update
-{
-class IUpdateFetcher;
-}
+#include <string>
 
 namespace vlrp
 {
-// Background check for a newer release, one per processor.
-class UpdateCheckWorker
+// Waits two seconds after its processor was made, then, if no other processor in
+// this process has done so, fetches the version feed once and publishes what it
+// found in the shared update state. Every failure reads as "no update".
+class UpdateCheckWorker : public juce::Thread
 {
 public:
-    UpdateCheckWorker (vtk::update::IUpdateFetcher* fetcherToUse, juce::String siteBaseToUse)
-        : fetcher (fetcherToUse), siteBase (std::move (siteBaseToUse))
-    {
-    }
+    static constexpr int kStartDelayMs = 2000;
+    static constexpr int kStopTimeoutMs = 12000;
 
-    void stop() {}
+    // A null fetcher selects the built-in one; an empty siteBase never checks.
+    UpdateCheckWorker (vtk::update::IUpdateFetcher* fetcherToUse, std::string siteBaseToUse);
+    ~UpdateCheckWorker() override;
+
+    void start();
+    void stop();
+
+    // The address of the feed for a site base: trailing slashes removed, then
+    // "/feeds/velour/versions.json".
+    static std::string feedAddress (std::string siteBase);
+
+    void run() override;
 
 private:
+    JuceUpdateFetcher defaultFetcher;
     vtk::update::IUpdateFetcher* fetcher;
-    juce::String siteBase;
+    std::string siteBase;
 };
 } // namespace vlrp

@@ -1,0 +1,208 @@
+// The once-per-process update check against a real HTTP server on loopback.
+// ctest runs every test in a process of its own, as the check is once per process.
+#include "LoopbackFeedServer.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/UpdateCheckWorker.h"
+#include "plugin/UpdateState.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using vlrp::updateState;
+
+const std::string kFeedPath = "/feeds/velour/versions.json";
+const std::string kDebUrl = "https://velour.example/download/velour_1.0.2_amd64.deb";
+const std::string kNewerFeed = R"({"sku":"velour","desktop":{"version":"1.0.2","downloads":{"linux_deb":")" + kDebUrl
+                               + R"("}},"mobile":{"version":"1.0.0"}})";
+
+// Waits for the check to publish, a little longer than its two-second start delay.
+bool waitForResult (std::chrono::milliseconds limit = 6000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (updateState().status.load (std::memory_order_acquire) != vlrp::notChecked)
+            return true;
+        std::this_thread::sleep_for (20ms);
+    }
+    return false;
+}
+
+struct UpdateCheck : ::testing::Test
+{
+    LoopbackFeedServer server;
+};
+
+TEST_F (UpdateCheck, PublishesANewerVersionAboutTwoSecondsAfterStart)
+{
+    server.serve ("/site" + kFeedPath, { 200, kNewerFeed, {}, 0 });
+
+    const auto start = std::chrono::steady_clock::now();
+    vlrp::VelourAudioProcessor processor { nullptr, (server.base() + "/site").c_str() };
+
+    std::this_thread::sleep_for (1500ms);
+    EXPECT_EQ (updateState().status.load(), vlrp::notChecked) << "the check waits two seconds";
+    EXPECT_TRUE (server.requests().empty());
+
+    ASSERT_TRUE (waitForResult());
+    EXPECT_GE (std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+    ASSERT_NE (updateState().notice, nullptr);
+    EXPECT_EQ (updateState().notice->latestVersion, "1.0.2");
+    EXPECT_EQ (updateState().notice->downloadUrl, kDebUrl);
+    EXPECT_EQ (server.requests(), std::vector<std::string> { "/site" + kFeedPath });
+}
+
+struct Failure
+{
+    const char* name;
+    LoopbackFeedServer::Response response;
+};
+
+void PrintTo (const Failure& failure, std::ostream* os)
+{
+    *os << failure.name;
+}
+
+class UpdateCheckFailure : public UpdateCheck, public ::testing::WithParamInterface<Failure>
+{
+};
+
+TEST_P (UpdateCheckFailure, ReadsAsNoUpdateWithEmptyTexts)
+{
+    server.serve (kFeedPath, GetParam().response);
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (updateState().status.load(), vlrp::noUpdate);
+    ASSERT_NE (updateState().notice, nullptr);
+    EXPECT_EQ (updateState().notice->latestVersion, "");
+    EXPECT_EQ (updateState().notice->downloadUrl, "");
+    EXPECT_EQ (server.requests().size(), 1u) << "one request, no retry and no redirect followed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Responses, UpdateCheckFailure,
+    ::testing::Values (
+        Failure { "NotFound", { 404, kNewerFeed, {}, 0 } },
+        Failure { "Redirect", { 301, "", "/elsewhere" + kFeedPath, 0 } },
+        Failure { "EmptyBody", { 200, "", {}, 0 } },
+        Failure { "TooLarge", { 200, kNewerFeed + std::string (16385 - kNewerFeed.size(), ' '), {}, 0 } },
+        Failure { "NotJson", { 200, "<html>update</html>", {}, 0 } },
+        Failure { "SameVersion",
+                  { 200, R"({"sku":"velour","desktop":{"version":"1.0.1","downloads":{"linux_deb":"https://a/b"}}})", {}, 0 } },
+        Failure { "OtherPlatformOnly",
+                  { 200, R"({"sku":"velour","desktop":{"version":"2.0.0","downloads":{"windows":"https://a/b"}}})", {}, 0 } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (UpdateCheck, AFeedOfExactlyTheLimitIsRead)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed + std::string (16384 - kNewerFeed.size(), ' '), {}, 0 });
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+}
+
+TEST_F (UpdateCheck, TwoProcessorsMakeOneRequestBetweenThem)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 0 });
+    vlrp::VelourAudioProcessor first { nullptr, server.base().c_str() };
+    vlrp::VelourAudioProcessor second { nullptr, server.base().c_str() };
+
+    ASSERT_TRUE (waitForResult());
+    std::this_thread::sleep_for (1000ms);
+    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+}
+
+TEST_F (UpdateCheck, AProcessorDestroyedWithinTwoSecondsAsksNothing)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 0 });
+    {
+        vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+        std::this_thread::sleep_for (500ms);
+    }
+    std::this_thread::sleep_for (2500ms);
+    EXPECT_TRUE (server.requests().empty());
+    EXPECT_FALSE (updateState().checkStarted.load());
+    EXPECT_EQ (updateState().status.load(), vlrp::notChecked);
+}
+
+TEST_F (UpdateCheck, AProcessorDestroyedDuringTheRequestPublishesNothing)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 1500 });
+    {
+        vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+        const auto end = std::chrono::steady_clock::now() + 5000ms;
+        while (server.requests().empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (10ms);
+        ASSERT_EQ (server.requests().size(), 1u);
+    }
+    EXPECT_EQ (updateState().status.load(), vlrp::notChecked);
+    EXPECT_EQ (updateState().notice, nullptr);
+    EXPECT_FALSE (updateState().checkStarted.load()) << "a later processor may check again";
+}
+
+TEST_F (UpdateCheck, TrailingSlashesOfTheBaseAreDropped)
+{
+    server.serve ("/site" + kFeedPath, { 200, kNewerFeed, {}, 0 });
+    vlrp::VelourAudioProcessor processor { nullptr, (server.base() + "/site///").c_str() };
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (server.requests(), std::vector<std::string> { "/site" + kFeedPath });
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+}
+
+TEST_F (UpdateCheck, ABaseThatIsNoAddressSendsNothingAndReadsAsNoUpdate)
+{
+    vlrp::VelourAudioProcessor processor { nullptr, "velour" };
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (updateState().status.load(), vlrp::noUpdate);
+    EXPECT_TRUE (server.requests().empty());
+}
+
+TEST_F (UpdateCheck, AnEmptyBaseNeverChecks)
+{
+    vlrp::VelourAudioProcessor processor { nullptr, "" };
+    EXPECT_FALSE (waitForResult (2800ms));
+    EXPECT_FALSE (updateState().checkStarted.load());
+    EXPECT_TRUE (server.requests().empty());
+}
+
+// A fetcher of the caller's is used instead of the built-in one.
+struct CountingFetcher : vtk::update::IUpdateFetcher
+{
+    std::atomic<int> calls { 0 };
+    std::string lastAddress;
+
+    std::optional<std::string> get (const std::string& address) override
+    {
+        lastAddress = address;
+        ++calls;
+        return kNewerFeed;
+    }
+};
+
+TEST (UpdateCheckFetcher, AGivenFetcherIsAskedForTheFeedAddress)
+{
+    CountingFetcher fetcher;
+    {
+        vlrp::VelourAudioProcessor processor { &fetcher, "https://velour.example/" };
+        ASSERT_TRUE (waitForResult());
+    }
+    EXPECT_EQ (fetcher.calls.load(), 1);
+    EXPECT_EQ (fetcher.lastAddress, "https://velour.example/feeds/velour/versions.json");
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    return RUN_ALL_TESTS();
+}

@@ -1,56 +1,114 @@
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "VtkStandaloneApp.h"
 
 namespace vtk::standalone
 {
-// The desktop application around the effect.
-class LatticeStandaloneApp : public juce::JUCEApplication
+juce::PropertiesFile::Options LatticeStandaloneApp::settingsOptions()
 {
-public:
-    LatticeStandaloneApp()
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velour";
+    options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = ".config/Velour";
+   #else
+    options.folderName = "";
+   #endif
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+LatticeStandaloneApp::LatticeStandaloneApp()
+{
+    appProperties.setStorageParameters (settingsOptions());
+}
+
+LatticeStandaloneApp::~LatticeStandaloneApp() = default;
+
+const juce::String LatticeStandaloneApp::getApplicationName()
+{
+    return "Velour";
+}
+
+const juce::String LatticeStandaloneApp::getApplicationVersion()
+{
+    return JucePlugin_VersionString;
+}
+
+bool LatticeStandaloneApp::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void LatticeStandaloneApp::anotherInstanceStarted (const juce::String&) {}
+
+void LatticeStandaloneApp::initialise (const juce::String&)
+{
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return;
+
+    const auto title = getApplicationName();
+    auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
+    const auto background = defaultLook.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+                                ? defaultLook.findColour (juce::ResizableWindow::backgroundColourId)
+                                : juce::Colours::black;
+
+    mainWindow = std::make_unique<NativeChromeWindow> (title, background, appProperties.getUserSettings());
+    menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder());
+
+   #if JUCE_MAC
+    juce::MenuBarModel::setMacMainMenu (menuModel.get(), nullptr, {});
+   #else
+    // No system-wide menu bar here: the window carries its own.
+    mainWindow->setMenuBar (menuModel.get());
+   #endif
+
+    mainWindow->setVisible (true);
+}
+
+void LatticeStandaloneApp::shutdown()
+{
+   #if JUCE_MAC
+    juce::MenuBarModel::setMacMainMenu (nullptr);
+   #else
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+   #endif
+
+    menuModel = nullptr;
+    mainWindow = nullptr;
+    quitSignals = nullptr;
+
+    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    appProperties.saveIfNeeded();
+}
+
+void LatticeStandaloneApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    // Open dialogs close first; the state is saved once more when the retry comes.
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Velour";
-        options.filenameSuffix = ".settings";
-        options.folderName = ".config/Velour";
-        options.osxLibrarySubFolder = "Application Support";
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        appProperties.setStorageParameters (options);
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
     }
 
-    const juce::String getApplicationName() override { return "Velour"; }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-
-    void initialise (const juce::String&) override
-    {
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(), juce::Colours::black, appProperties.getUserSettings(), false);
-        mainWindow->setVisible (true);
-    }
-
-    void shutdown() override
-    {
-        mainWindow = nullptr;
-        appProperties.saveIfNeeded();
-    }
-
-    void systemRequestedQuit() override
-    {
-        if (mainWindow != nullptr)
-            mainWindow->pluginHolder->savePluginState();
-        quit();
-    }
-
-private:
-    juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
-};
+    quit();
+}
 } // namespace vtk::standalone
 
 juce::JUCEApplicationBase* juce_CreateApplication()

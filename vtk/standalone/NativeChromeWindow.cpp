@@ -1,0 +1,32 @@
+#include "NativeChromeWindow.h"
+
+namespace vtk::standalone
+{
+// The window builds the plugin holder itself: on the settings store (not owned),
+// with the system's default devices, the processor's own buses deciding the
+// channels, and MIDI inputs left closed.
+NativeChromeWindow::NativeChromeWindow (const juce::String& title, juce::Colour backgroundColour,
+                                        juce::PropertySet* settings)
+    : juce::StandaloneFilterWindow (title, backgroundColour, settings, false, {}, nullptr, {}, false)
+{
+    setUsingNativeTitleBar (true);
+    hideOptionsButton();
+}
+
+NativeChromeWindow::~NativeChromeWindow() = default;
+
+void NativeChromeWindow::resized()
+{
+    juce::StandaloneFilterWindow::resized();
+    // Every layout pass of the base places the button again.
+    hideOptionsButton();
+}
+
+void NativeChromeWindow::hideOptionsButton()
+{
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == "Options")
+                button->setVisible (false);
+}
+} // namespace vtk::standalone

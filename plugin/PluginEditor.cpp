@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "UpdateState.h"
+
 #include "BinaryData.h"
 #include "ParameterIds.h"
 #include "ParameterText.h"
@@ -42,6 +44,13 @@ namespace
                  height / 2 - juce::roundToInt (designH * scale) / 2 };
     }
 
+    // The notice of the finished update check, or null while there is none.
+    const UpdateNotice* publishedNotice()
+    {
+        auto& state = updateState();
+        return state.status.load (std::memory_order_acquire) != notChecked ? state.notice : nullptr;
+    }
+
     juce::Image imageFrom (const char* data, int size)
     {
         return juce::ImageCache::getFromMemory (data, size);
@@ -51,7 +60,13 @@ namespace
 VelourAudioProcessorEditor::VelourAudioProcessorEditor (VelourAudioProcessor& p)
     : AudioProcessorEditor (p),
       velourProcessor (p),
-      updateBar (nullptr, nullptr)
+      updateBar ([]
+                 {
+                     // Only addresses that passed the feed's rules are ever published.
+                     if (const auto* notice = publishedNotice(); notice != nullptr && ! notice->downloadUrl.empty())
+                         juce::URL (juce::String::fromUTF8 (notice->downloadUrl.c_str())).launchInDefaultBrowser();
+                 },
+                 [] { updateState().dismissed.store (true); })
 {
     lcdTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Graph35pix_ttf,
                                                            static_cast<size_t> (BinaryData::Graph35pix_ttfSize));
@@ -307,19 +322,26 @@ void VelourAudioProcessorEditor::updateVuMeter()
 
 bool VelourAudioProcessorEditor::wantsUpdateBanner() const
 {
-    // The update check's published result decides this; until it reports an
-    // offered version the panel keeps its design height.
-    return false;
+    return updateState().status.load (std::memory_order_acquire) == available && ! updateState().dismissed.load();
 }
 
 void VelourAudioProcessorEditor::refreshUpdateBanner()
 {
     const auto shown = wantsUpdateBanner();
 
+    if (shown)
+    {
+        const auto text = "Update available: " + juce::String::fromUTF8 (publishedNotice()->latestVersion.c_str());
+        if (updateBar.messageLabel.getText() != text)
+            updateBar.messageLabel.setText (text, juce::dontSendNotification);
+    }
+
     if (shown == updateBarShown)
         return;
 
     updateBarShown = shown;
+    const auto* notice = publishedNotice();
+    updateBar.downloadButton.setEnabled (notice != nullptr && ! notice->downloadUrl.empty());
     updateBar.setVisible (shown);
 
     // Keep the current scale while the design height grows or shrinks by the strip.

@@ -1,7 +1,9 @@
 // The once-per-process update check against a real HTTP server on loopback.
 // ctest runs every test in a process of its own, as the check is once per process.
 #include "LoopbackFeedServer.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "vtk/ui/UpdateNoticeBar.h"
 #include "plugin/UpdateCheckWorker.h"
 #include "plugin/UpdateState.h"
 
@@ -171,6 +173,73 @@ TEST_F (UpdateCheck, AnEmptyBaseNeverChecks)
     EXPECT_FALSE (waitForResult (2800ms));
     EXPECT_FALSE (updateState().checkStarted.load());
     EXPECT_TRUE (server.requests().empty());
+}
+
+template <typename Type>
+Type* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+    return nullptr;
+}
+
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+TEST_F (UpdateCheck, BannerShowsTheOfferedVersionAndItsDismissalHoldsForEveryEditor)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 0 });
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* bar = findChild<vtk::ui::UpdateNoticeBar> (*editor);
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_EQ (editor->getHeight(), 337);
+
+    for (int i = 0; i < 300 && updateState().status.load() == vlrp::notChecked; ++i)
+        pumpMessages (20);
+    ASSERT_EQ (updateState().status.load(), vlrp::available);
+    pumpMessages (40); // one timer tick
+
+    EXPECT_TRUE (bar->isVisible());
+    EXPECT_EQ (bar->messageLabel.getText(), "Update available: 1.0.2");
+    EXPECT_TRUE (bar->downloadButton.isEnabled());
+    EXPECT_EQ (editor->getWidth(), 736);
+    EXPECT_EQ (editor->getHeight(), 356) << "the panel grows by the 24-unit strip at 80 %";
+
+    const auto artefacts = juce::File (juce::SystemStats::getEnvironmentVariable (
+        "VELOUR_ARTEFACTS", juce::File::getCurrentWorkingDirectory().getChildFile ("test-artefacts").getFullPathName()));
+    artefacts.createDirectory();
+    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    juce::FileOutputStream out (artefacts.getChildFile ("editor-update-banner.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (snapshot, out);
+
+    auto* dismiss = findButton (*bar, "x");
+    ASSERT_NE (dismiss, nullptr);
+    dismiss->triggerClick();
+    pumpMessages (80);
+    EXPECT_TRUE (updateState().dismissed.load());
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_EQ (editor->getHeight(), 337);
+
+    editor = nullptr;
+    std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditor());
+    pumpMessages (40);
+    EXPECT_FALSE (findChild<vtk::ui::UpdateNoticeBar> (*second)->isVisible());
+    EXPECT_EQ (second->getHeight(), 337);
 }
 
 // A fetcher of the caller's is used instead of the built-in one.

@@ -1,0 +1,431 @@
+// velour-render: runs the Velour processor over an audio file, offline, and writes the
+// result as a 32-bit float WAV at the file's rate and channel count.
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "usage: velour-render IN OUT [--set ID=VALUE]... [--block N]";
+constexpr int kDefaultBlockSize = 512;
+constexpr int kMaxBlockSize = 65536;
+
+/** A reason to stop, with the one line that tells the user why. */
+struct Failure
+{
+    std::string message;
+    int exitCode = 1;
+};
+
+[[noreturn]] void fail (std::string message, int exitCode = 1)
+{
+    throw Failure { std::move (message), exitCode };
+}
+
+[[noreturn]] void usageError (const std::string& message)
+{
+    fail (message + " (" + kUsage + ")", 2);
+}
+
+struct Options
+{
+    std::string input;
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> settings; // ID, value text
+    int blockSize = kDefaultBlockSize;
+};
+
+std::string trimmed (const std::string& text)
+{
+    const auto first = text.find_first_not_of (" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of (" \t");
+    return text.substr (first, last - first + 1);
+}
+
+std::string lowerCase (std::string text)
+{
+    std::transform (text.begin(), text.end(), text.begin(),
+                    [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
+    return text;
+}
+
+/** The text as a finite number, when the whole of it is one. */
+std::optional<double> wholeNumber (const std::string& text)
+{
+    const auto t = trimmed (text);
+    if (t.empty())
+        return std::nullopt;
+
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod (t.c_str(), &end);
+
+    if (end != t.c_str() + t.size() || errno == ERANGE || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+/** Whether a host's text rule could read a number from the start of the text. */
+bool startsWithNumber (const std::string& text)
+{
+    const auto t = trimmed (text);
+    std::size_t i = (! t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    if (i < t.size() && t[i] == '.')
+        ++i;
+    return i < t.size() && std::isdigit (static_cast<unsigned char> (t[i])) != 0;
+}
+
+int parseBlockSize (const std::string& text)
+{
+    const auto value = wholeNumber (text);
+    if (! value || *value != std::floor (*value) || *value < 1.0 || *value > kMaxBlockSize)
+        usageError ("--block needs a whole number of samples from 1 to " + std::to_string (kMaxBlockSize)
+                    + ", not '" + text + "'");
+    return static_cast<int> (*value);
+}
+
+Options parseArguments (int argc, char** argv)
+{
+    Options options;
+    std::vector<std::string> positional;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+
+        auto valueOf = [&] (const std::string& option) -> std::string
+        {
+            if (arg.size() > option.size() && arg.compare (0, option.size() + 1, option + "=") == 0)
+                return arg.substr (option.size() + 1);
+            if (i + 1 >= argc)
+                usageError (option + " needs a value");
+            return argv[++i];
+        };
+
+        if (arg == "--set" || arg.rfind ("--set=", 0) == 0)
+        {
+            const auto setting = valueOf ("--set");
+            const auto equals = setting.find ('=');
+            if (equals == std::string::npos || equals == 0)
+                usageError ("--set needs ID=VALUE, not '" + setting + "'");
+            options.settings.emplace_back (trimmed (setting.substr (0, equals)), setting.substr (equals + 1));
+        }
+        else if (arg == "--block" || arg.rfind ("--block=", 0) == 0)
+        {
+            options.blockSize = parseBlockSize (valueOf ("--block"));
+        }
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::puts (kUsage);
+            std::puts ("  Values in the parameter's units (--set cutoff=800, --set bit12=0) or as a host\n"
+                       "  reads them (--set \"cutoff=1.2 KHz\"). Writes a 32-bit float WAV.");
+            std::exit (0);
+        }
+        else if (arg.size() > 1 && arg[0] == '-')
+        {
+            usageError ("unknown option '" + arg + "'");
+        }
+        else
+        {
+            positional.push_back (arg);
+        }
+    }
+
+    if (positional.size() != 2)
+        usageError ("needs exactly one input and one output file");
+
+    options.input = positional[0];
+    options.output = positional[1];
+    return options;
+}
+
+std::string knownIds()
+{
+    std::string list;
+    for (auto* id : vlrp::ids::all)
+        list += (list.empty() ? "" : ", ") + std::string (id);
+    return list;
+}
+
+/** Sets one parameter as a host would, from a number in its units or from its own text. */
+void applySetting (vlrp::VelourAudioProcessor& processor, const std::string& id, const std::string& text)
+{
+    auto* parameter = processor.getValueTreeState().getParameter (id);
+    if (parameter == nullptr)
+        fail ("unknown parameter '" + id + "' (known: " + knownIds() + ")");
+
+    const auto bad = [&] (const std::string& why) { fail ("cannot set " + id + " to '" + text + "': " + why); };
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    {
+        const auto word = lowerCase (trimmed (text));
+        if (word == "1" || word == "on" || word == "true" || word == "yes")
+            parameter->setValueNotifyingHost (1.0f);
+        else if (word == "0" || word == "off" || word == "false" || word == "no")
+            parameter->setValueNotifyingHost (0.0f);
+        else
+            bad ("a switch takes 0/1, on/off, true/false or yes/no");
+        return;
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+
+    if (const auto number = wholeNumber (text))
+    {
+        if (*number < static_cast<double> (range.start) || *number > static_cast<double> (range.end))
+            bad ("outside the range " + juce::String (range.start).toStdString() + " to "
+                 + juce::String (range.end).toStdString());
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (*number)));
+        return;
+    }
+
+    // A host's text: the parameter's own reading, which clamps into the range.
+    const bool offWord = id == vlrp::ids::envelopeAmount && lowerCase (trimmed (text)) == "off";
+    if (! offWord && ! startsWithNumber (text))
+        bad ("not a number or a value text such as '" + parameter->getCurrentValueAsText().toStdString() + "'");
+
+    parameter->setValueNotifyingHost (parameter->getValueForText (juce::String::fromUTF8 (text.c_str())));
+}
+
+juce::File fileFor (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+
+std::unique_ptr<juce::AudioFormatReader> openInput (const std::string& path, juce::AudioFormatManager& formats)
+{
+    std::error_code error;
+    const auto status = fs::status (path, error);
+
+    if (! fs::exists (status))
+        fail ("cannot open '" + path + "': no such file");
+    if (fs::is_directory (status))
+        fail ("cannot open '" + path + "': it is a directory");
+    if (::access (path.c_str(), R_OK) != 0)
+        fail ("cannot read '" + path + "': " + std::strerror (errno));
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (fileFor (path)));
+    if (reader == nullptr)
+        fail ("cannot read '" + path + "': not a WAV, AIFF, FLAC or Ogg Vorbis file");
+
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        fail ("'" + path + "' has " + std::to_string (reader->numChannels)
+              + " channels; only mono and stereo files can be rendered");
+
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        fail ("'" + path + "' gives no usable sample rate or length");
+
+    return reader;
+}
+
+void checkOutputPath (const std::string& input, const std::string& output)
+{
+    std::error_code error;
+    if (fs::is_directory (output, error))
+        fail ("cannot write '" + output + "': it is a directory");
+
+    // The same file under any spelling: a relative path, a symbolic link, a hard link.
+    if (fs::exists (output, error) && fs::equivalent (input, output, error))
+        fail ("the output '" + output + "' is the input file; choose another output");
+}
+
+// The file being written, removed again on any failure and on an interrupt.
+char interruptedTempPath[4096] = {};
+
+extern "C" void removeTempAndExit (int signalNumber)
+{
+    if (interruptedTempPath[0] != '\0')
+        ::unlink (interruptedTempPath);
+    ::_exit (128 + signalNumber);
+}
+
+class TempOutput
+{
+public:
+    explicit TempOutput (const std::string& output)
+    {
+        const fs::path target (output);
+        const auto name = "." + target.filename().string() + ".velour-render-" + std::to_string (::getpid()) + ".tmp";
+        path = target.parent_path() / name;
+
+        const auto text = path.string();
+        if (text.size() < sizeof (interruptedTempPath))
+            std::memcpy (interruptedTempPath, text.c_str(), text.size() + 1);
+
+        struct sigaction action {};
+        action.sa_handler = removeTempAndExit;
+        sigemptyset (&action.sa_mask);
+        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+            sigaction (signalNumber, &action, nullptr);
+    }
+
+    ~TempOutput()
+    {
+        if (! committed)
+        {
+            std::error_code ignored;
+            fs::remove (path, ignored);
+        }
+        interruptedTempPath[0] = '\0';
+    }
+
+    const fs::path& getPath() const noexcept { return path; }
+
+    void commitTo (const std::string& output)
+    {
+        std::error_code error;
+        fs::rename (path, output, error);
+        if (error)
+            fail ("cannot write '" + output + "': " + error.message());
+        committed = true;
+    }
+
+private:
+    fs::path path;
+    bool committed = false;
+};
+
+/** Shows how far a long render has come, on a terminal only. */
+class Progress
+{
+public:
+    Progress (juce::int64 totalFrames, double sampleRate)
+        : total (totalFrames),
+          enabled (::isatty (STDERR_FILENO) != 0 && static_cast<double> (totalFrames) > 30.0 * sampleRate)
+    {
+    }
+
+    void update (juce::int64 done)
+    {
+        if (! enabled)
+            return;
+        const auto percent = static_cast<int> (100 * done / std::max<juce::int64> (1, total));
+        if (percent != shown)
+        {
+            shown = percent;
+            std::fprintf (stderr, "\rvelour-render: %3d%%", percent);
+            std::fflush (stderr);
+        }
+    }
+
+    ~Progress()
+    {
+        if (enabled && shown >= 0)
+            std::fputs ("\r\033[K", stderr);
+    }
+
+private:
+    juce::int64 total;
+    bool enabled;
+    int shown = -1;
+};
+
+void render (const Options& options)
+{
+    // No site address: the processor never looks for updates.
+    vlrp::VelourAudioProcessor processor { nullptr, "" };
+
+    for (const auto& [id, value] : options.settings)
+        applySetting (processor, id, value);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto reader = openInput (options.input, formats);
+    checkOutputPath (options.input, options.output);
+
+    const auto channels = static_cast<int> (reader->numChannels);
+    const double rate = reader->sampleRate;
+
+    juce::AudioProcessor::BusesLayout layout;
+    const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    if (! processor.setBusesLayout (layout))
+        fail ("the processor refused a " + std::to_string (channels) + "-channel layout");
+
+    processor.setRateAndBufferSizeDetails (rate, options.blockSize);
+    processor.prepareToPlay (rate, options.blockSize);
+
+    TempOutput temp (options.output);
+    auto stream = std::make_unique<juce::FileOutputStream> (fileFor (temp.getPath().string()));
+    if (! stream->openedOk())
+        fail ("cannot write '" + options.output + "': " + stream->getStatus().getErrorMessage().toStdString());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), 32, {}, 0));
+    if (writer == nullptr)
+        fail ("cannot write '" + options.output + "': no 32-bit float WAV writer for this rate and layout");
+    stream.release(); // the writer owns it now
+
+    juce::AudioBuffer<float> storage (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    const auto total = reader->lengthInSamples;
+    Progress progress (total, rate);
+
+    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    {
+        const auto length = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, 0, length);
+
+        if (! reader->read (&block, 0, length, position, true, true))
+            fail ("cannot read '" + options.input + "' at sample " + std::to_string (position));
+
+        processor.processBlock (block, midi);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, length))
+            fail ("cannot write '" + options.output + "': writing failed at sample " + std::to_string (position));
+
+        progress.update (position + length);
+    }
+
+    processor.releaseResources();
+
+    if (! writer->flush())
+        fail ("cannot write '" + options.output + "': flushing failed");
+    writer.reset();
+
+    temp.commitTo (options.output);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        render (parseArguments (argc, argv));
+        return 0;
+    }
+    catch (const Failure& failure)
+    {
+        std::fprintf (stderr, "velour-render: %s\n", failure.message.c_str());
+        return failure.exitCode;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "velour-render: %s\n", e.what());
+        return 1;
+    }
+}

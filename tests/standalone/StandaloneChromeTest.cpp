@@ -60,6 +60,20 @@ TEST_F (StandaloneChrome, WindowUsesTheNativeTitleBarAndNeverShowsOptions)
     EXPECT_EQ (window.getAudioProcessor()->getName(), "Velour");
 }
 
+TEST_F (StandaloneChrome, EditorStartsAtItsOwnSizeUnderTheMenuBar)
+{
+    vtk::standalone::NativeChromeWindow window ("Velour", juce::Colours::black, settings.get());
+    vtk::standalone::AudioSettingsMenu menu (window.getPluginHolder());
+    auto* editor = window.getAudioProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (736, 337));
+
+    window.setMenuBarKeepingContentSize (&menu);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (736, 337));
+    EXPECT_EQ (window.getWidth(), 736);
+    window.setMenuBar (nullptr);
+}
+
 TEST_F (StandaloneChrome, AudioMenuHasOneItemThatOpensTheSettingsDialog)
 {
     vtk::standalone::NativeChromeWindow window ("Velour", juce::Colours::black, settings.get());

@@ -9,7 +9,9 @@ NativeChromeWindow::NativeChromeWindow (const juce::String& title, juce::Colour 
                                         juce::PropertySet* settings)
     : juce::StandaloneFilterWindow (title, backgroundColour, settings, false, {}, nullptr, {}, false)
 {
-    setUsingNativeTitleBar (true);
+    // The base sized the window for its own title bar; without it the editor
+    // would grow into the freed space.
+    keepContentSize ([this] { setUsingNativeTitleBar (true); });
     hideOptionsButton();
 }
 
@@ -20,6 +22,22 @@ void NativeChromeWindow::resized()
     juce::StandaloneFilterWindow::resized();
     // Every layout pass of the base places the button again.
     hideOptionsButton();
+}
+
+void NativeChromeWindow::setMenuBarKeepingContentSize (juce::MenuBarModel* model)
+{
+    keepContentSize ([this, model] { setMenuBar (model); });
+}
+
+void NativeChromeWindow::keepContentSize (std::function<void()> change)
+{
+    auto* content = getContentComponent();
+    const auto size = content != nullptr ? content->getBounds() : juce::Rectangle<int>();
+
+    change();
+
+    if (! size.isEmpty())
+        setContentComponentSize (size.getWidth(), size.getHeight());
 }
 
 void NativeChromeWindow::hideOptionsButton()

@@ -14,8 +14,13 @@ public:
 
     void resized() override;
 
+    // Shows the menu in the window's own menu bar, where the system has no
+    // menu bar of its own; the editor keeps its size and the window grows.
+    void setMenuBarKeepingContentSize (juce::MenuBarModel* model);
+
 private:
     void hideOptionsButton();
+    void keepContentSize (std::function<void()> change);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeChromeWindow)
 };

@@ -68,7 +68,7 @@ void LatticeStandaloneApp::initialise (const juce::String&)
     juce::MenuBarModel::setMacMainMenu (menuModel.get(), nullptr, {});
    #else
     // No system-wide menu bar here: the window carries its own.
-    mainWindow->setMenuBar (menuModel.get());
+    mainWindow->setMenuBarKeepingContentSize (menuModel.get());
    #endif
 
     mainWindow->setVisible (true);

@@ -107,6 +107,14 @@ within()   # within VALUE LOW HIGH
     python3 -c "import sys; v,l,h=map(float,sys.argv[1:]); sys.exit(0 if l<=v<=h else 1)" "$1" "$2" "$3"
 }
 
+window_size()   # window_size: WIDTHxHEIGHT of the app's main window
+{
+    local window
+    window=$(xdotool search --sync --onlyvisible --name '^Velour$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "${WIDTH}x${HEIGHT}"
+}
+
 screenshot()
 {
     import -window root "$artefacts/$1" 2>/dev/null
@@ -116,6 +124,8 @@ screenshot()
 start_app
 sleep 1
 screenshot standalone-first-start.png
+# The editor at 80 %, under the "Audio" menu bar (24) and the muted-input notice (30).
+check "first start shows the muted-input notice above the editor" [ "$(window_size)" = "736x391" ]
 quit_app; status=$?
 check "first start quits cleanly on SIGTERM" [ "$status" -eq 0 ]
 check "first start keeps the input muted" [ "$(value_of shouldMuteInput)" = "1" ]
@@ -148,6 +158,7 @@ check "100 Hz passes with the shelf's lift" within "$pass" 2.5 5
 check "1200 Hz is cut by the four poles" within "$mid" -50 -40
 check "5000 Hz is gone" within "$stop" -400 -70
 screenshot standalone-playing.png
+check "with the input unmuted the notice is gone" [ "$(window_size)" = "736x361" ]
 quit_app; status=$?
 check "quits cleanly on SIGTERM" [ "$status" -eq 0 ]
 check "saves the state with its cutoff" [ "$(saved_param cutoff)" = "300.0" ]

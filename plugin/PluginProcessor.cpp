@@ -100,27 +100,13 @@ VelourAudioProcessor::~VelourAudioProcessor()
 
 void VelourAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    for (auto& channel : filterChannels)
-        channel.prepare (sampleRate);
-
-    noiseFloor.rewind();
-
-    // 20 ms ramps; the targets stay, so the first block after construction ramps
-    // from the start values to the parameters in force.
-    const auto rampLength = static_cast<int> (std::floor (0.02 * sampleRate));
-    cutoffSmoother.reset (rampLength);
-    resonanceSmoother.reset (rampLength);
-    envelopeAmountSmoother.reset (rampLength);
-
+    chain.prepare (sampleRate);
     meterLevel.store (0.0f, std::memory_order_relaxed);
 }
 
 void VelourAudioProcessor::releaseResources()
 {
-    for (auto& channel : filterChannels)
-        channel.reset();
-
-    noiseFloor.rewind();
+    chain.reset();
 }
 
 bool VelourAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -147,83 +133,18 @@ void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (isOn (bypassValue))
         return;
 
-    const float cutoff = read (cutoffValue);
-    const float resonance = resonanceTaper (read (resonanceValue));
-    const float envelopeAmount = read (envelopeAmountValue);
-    const float thresholdDb = read (thresholdValue);
-    const float outputGain = decibelsToGain (read (outputLevelValue));
-    const bool bit12On = isOn (bit12Value);
-    const bool monoSumOn = isOn (monoSumValue);
-    const bool saturationOn = isOn (saturationValue);
-    const bool noiseOn = isOn (noiseValue);
+    ChainSettings settings;
+    settings.cutoff = read (cutoffValue);
+    settings.resonance = resonanceTaper (read (resonanceValue));
+    settings.envelopeAmount = read (envelopeAmountValue);
+    settings.thresholdGain = decibelsToGain (read (thresholdValue));
+    settings.outputGain = decibelsToGain (read (outputLevelValue));
+    settings.bit12 = isOn (bit12Value);
+    settings.monoSum = isOn (monoSumValue);
+    settings.saturation = isOn (saturationValue);
+    settings.noise = isOn (noiseValue);
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
-
-    if (monoSumOn && numChannels >= 2)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float sum = (channels[0][i] + channels[1][i]) * 0.5f;
-            channels[0][i] = sum;
-            channels[1][i] = sum;
-        }
-    }
-
-    cutoffSmoother.setTargetValue (cutoff);
-    resonanceSmoother.setTargetValue (resonance);
-    envelopeAmountSmoother.setTargetValue (envelopeAmount);
-
-    const float thresholdGain = decibelsToGain (thresholdDb);
-    float peak = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float f = cutoffSmoother.getNextValue();
-        const float q = resonanceSmoother.getNextValue();
-        const float e = envelopeAmountSmoother.getNextValue();
-
-        float noise0 = 0.0f;
-        float noise1 = 0.0f;
-
-        if (noiseOn)
-        {
-            if (monoSumOn)
-            {
-                noise0 = noiseFloor.next();
-                noise1 = noise0;
-            }
-            else
-            {
-                if (numChannels >= 1)
-                    noise0 = noiseFloor.next();
-                if (numChannels >= 2)
-                    noise1 = noiseFloor.next();
-            }
-        }
-
-        for (int k = 0; k < numChannels; ++k)
-        {
-            auto& stage = filterChannels[k == 0 ? 0u : 1u];
-            const float g = stage.processSample (channels[k][i], f, q, e, thresholdGain) * outputGain;
-            float s = g;
-
-            if (saturationOn)
-                s = saturationStage.processSample (s);
-
-            if (bit12On)
-                s = quantise12Bit (s);
-
-            if (noiseOn)
-            {
-                const float t = s + (k == 0 ? noise0 : noise1);
-                // Noise never pushes a sample past full scale, but rides on top of one already beyond it.
-                s = std::abs (s) <= 1.0f ? juce::jlimit (-1.0f, 1.0f, t) : t;
-            }
-
-            channels[k][i] = s;
-            peak = std::max (peak, std::abs (g));
-        }
-    }
+    const float peak = chain.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
 
     const float old = meterLevel.load (std::memory_order_relaxed);
     meterLevel.store (old < peak ? peak : old * 0.95f, std::memory_order_relaxed);

@@ -2,10 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "dsp/ColourStages.h"
-#include "dsp/FilterChannelStage.h"
-#include "dsp/LinearSmoother.h"
-#include "dsp/NoiseFloorStage.h"
+#include "dsp/SignalChain.h"
 
 #include <array>
 #include <atomic>
@@ -64,12 +61,8 @@ public:
 private:
     juce::AudioProcessorValueTreeState parameters;
 
-    std::array<FilterChannelStage, 2> filterChannels;
-    SaturationStage saturationStage;
-    NoiseFloorStage noiseFloor;
-    LinearSmoother cutoffSmoother { 500.0f };
-    LinearSmoother resonanceSmoother { 0.016f };
-    LinearSmoother envelopeAmountSmoother { 1.0f };
+    // Filters, envelopes, colour stages, noise floor and parameter smoothers.
+    SignalChain chain;
 
     std::unique_ptr<UpdateCheckWorker> updateWorker;
 

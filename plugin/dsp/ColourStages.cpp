@@ -7,12 +7,8 @@ namespace vlrp
 
 float SaturationStage::processSample (float x) const noexcept
 {
-    // Work on a 16x scale: the knees sit at 16 - 1.5 - 0.35 and -(16 - 1.5), and
     // 1 - e^-d keeps value and slope continuous at each knee.
-    constexpr float positiveKnee = 14.15f;
-    constexpr float negativeKnee = -14.5f;
-
-    const float v = 16.0f * x;
+    const float v = scale * x;
 
     if (! std::isfinite (v))
         return 0.0f;
@@ -24,7 +20,7 @@ float SaturationStage::processSample (float x) const noexcept
     else if (v < negativeKnee)
         u = negativeKnee - (1.0f - ::expf (v - negativeKnee));
 
-    return u * 0.0625f;
+    return u * inverseScale;
 }
 
 float quantise12Bit (float x) noexcept
@@ -43,7 +39,7 @@ float quantise12Bit (float x) noexcept
     else if (! std::isnan (scaled))
         level = 0;
 
-    return static_cast<float> (level) / 4095.0f * 2.0f - 1.0f;
+    return quantiserLevelValue (level);
 }
 
 } // namespace vlrp

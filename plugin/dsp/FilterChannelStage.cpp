@@ -59,8 +59,7 @@ float FilterChannelStage::processSample (float x, float cutoffHz, float resonanc
     const float out2 = lowpass2.processSample (out1);
     const float out3 = shelf.processSample (out2);
 
-    // Makeup gain of about +4.12 dB.
-    return out3 * 1.60766f;
+    return out3 * makeupGain;
 }
 
 } // namespace vlrp

@@ -15,6 +15,9 @@ float resonanceTaper (float resonance) noexcept;
 /** One channel of the SSM2044 model: envelope-swept four-pole low-pass, low shelf and makeup gain. */
 struct FilterChannelStage
 {
+    /** Makeup gain after the shelf, about +4.12 dB. */
+    static constexpr float makeupGain = 1.60766f;
+
     LowpassSection lowpass1;
     LowpassSection lowpass2; // always holds lowpass1's coefficients
     LowShelfSection shelf;

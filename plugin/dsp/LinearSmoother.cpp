@@ -54,19 +54,4 @@ void LinearSmoother::setTargetValue (float target)
     step = (targetValue - current) / static_cast<float> (rampLength);
 }
 
-float LinearSmoother::getNextValue() noexcept
-{
-    if (stepsLeft <= 0)
-        return targetValue;
-
-    --stepsLeft;
-
-    if (stepsLeft == 0)
-        current = targetValue;
-    else
-        current += step;
-
-    return current;
-}
-
 } // namespace vlrp

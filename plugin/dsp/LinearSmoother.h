@@ -15,7 +15,20 @@ public:
     /** Starts a fresh ramp from the current value, unless the target is already (nearly) this value. */
     void setTargetValue (float target);
 
-    float getNextValue() noexcept;
+    float getNextValue() noexcept
+    {
+        if (stepsLeft <= 0)
+            return targetValue;
+
+        --stepsLeft;
+
+        if (stepsLeft == 0)
+            current = targetValue;
+        else
+            current += step;
+
+        return current;
+    }
 
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return targetValue; }

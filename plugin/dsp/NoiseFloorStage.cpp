@@ -10,10 +10,6 @@ namespace vlrp
 namespace
 {
     std::atomic<std::uint32_t> instanceCounter { 0 };
-
-    // -75 dB relative to full scale, as an RMS level for unit-variance noise.
-    constexpr float noiseLevel = 1.7783e-4f;
-    constexpr std::uint64_t indexMask = NoiseFloorStage::tableSize - 1;
 } // namespace
 
 std::uint32_t NoiseFloorStage::nextInstanceSeed() noexcept
@@ -62,13 +58,6 @@ NoiseFloorStage::NoiseFloorStage (std::uint32_t seedToUse)
         if (i < tableSize)
             table[i++] = v * f;
     }
-}
-
-float NoiseFloorStage::next() noexcept
-{
-    const float result = table[static_cast<std::size_t> (readIndex & indexMask)] * noiseLevel;
-    ++readIndex;
-    return result;
 }
 
 void NoiseFloorStage::rewind() noexcept

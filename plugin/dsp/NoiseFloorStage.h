@@ -13,6 +13,9 @@ class NoiseFloorStage
 public:
     static constexpr std::size_t tableSize = 16384;
 
+    /** -75 dB relative to full scale, as an RMS level for unit-variance noise. */
+    static constexpr float level = 1.7783e-4f;
+
     /** Draws this instance's seed from the process-wide counter and fills the table. */
     NoiseFloorStage();
 
@@ -23,7 +26,12 @@ public:
     static std::uint32_t nextInstanceSeed() noexcept;
 
     /** The next table value scaled to the noise-floor level; advances the read index. */
-    float next() noexcept;
+    float next() noexcept
+    {
+        const float result = table[static_cast<std::size_t> (readIndex & (tableSize - 1))] * level;
+        ++readIndex;
+        return result;
+    }
 
     /** Starts the sequence again from the first table value. */
     void rewind() noexcept;

@@ -1,8 +1,6 @@
 #include "plugin/dsp/TriggerEnvelope.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace vlrp
 {
@@ -29,64 +27,6 @@ void TriggerEnvelope::reset() noexcept
     value = 0.0f;
     position = 0;
     quietCount = 0;
-}
-
-float TriggerEnvelope::next (float x) noexcept
-{
-    if (phase == idle)
-    {
-        // A NaN fails this comparison and so counts as loud.
-        if (std::abs (x) < thresholdGain)
-        {
-            if (quietCount < std::numeric_limits<std::int32_t>::max())
-                ++quietCount;
-
-            return 0.0f;
-        }
-
-        const bool heldLongEnough = quietCount >= holdSamples;
-        quietCount = 0;
-
-        if (! heldLongEnough)
-            return 0.0f;
-
-        phase = attack;
-        position = 0;
-    }
-
-    if (phase == attack)
-    {
-        const float t = static_cast<float> (position) / static_cast<float> (attackSamples);
-
-        if (t >= 1.0f)
-        {
-            phase = release;
-            value = 1.0f;
-            position = 0;
-        }
-        else
-        {
-            value = t;
-        }
-
-        ++position;
-        return value;
-    }
-
-    const float t = static_cast<float> (position) / static_cast<float> (releaseSamples);
-
-    if (t >= 1.0f)
-    {
-        phase = idle;
-        value = 0.0f;
-    }
-    else
-    {
-        value = ::expf (-3.0f * t);
-    }
-
-    ++position;
-    return value;
 }
 
 } // namespace vlrp

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vlrp
 {
@@ -34,5 +36,64 @@ struct TriggerEnvelope
     /** One step for input sample x; returns the envelope value, 0 to 1. */
     float next (float x) noexcept;
 };
+
+// Inline: the block chain steps it for every sample of every channel.
+inline float TriggerEnvelope::next (float x) noexcept
+{
+    if (phase == idle)
+    {
+        // A NaN fails this comparison and so counts as loud.
+        if (std::abs (x) < thresholdGain)
+        {
+            if (quietCount < std::numeric_limits<std::int32_t>::max())
+                ++quietCount;
+
+            return 0.0f;
+        }
+
+        const bool heldLongEnough = quietCount >= holdSamples;
+        quietCount = 0;
+
+        if (! heldLongEnough)
+            return 0.0f;
+
+        phase = attack;
+        position = 0;
+    }
+
+    if (phase == attack)
+    {
+        const float t = static_cast<float> (position) / static_cast<float> (attackSamples);
+
+        if (t >= 1.0f)
+        {
+            phase = release;
+            value = 1.0f;
+            position = 0;
+        }
+        else
+        {
+            value = t;
+        }
+
+        ++position;
+        return value;
+    }
+
+    const float t = static_cast<float> (position) / static_cast<float> (releaseSamples);
+
+    if (t >= 1.0f)
+    {
+        phase = idle;
+        value = 0.0f;
+    }
+    else
+    {
+        value = ::expf (-3.0f * t);
+    }
+
+    ++position;
+    return value;
+}
 
 } // namespace vlrp

@@ -5,6 +5,7 @@
 #include "plugin/dsp/FilterChannelStage.h"
 #include "plugin/dsp/LinearSmoother.h"
 #include "plugin/dsp/NoiseFloorStage.h"
+#include "tests/core/ReferenceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -172,10 +173,14 @@ float gainOf (float dB)
 /** The noise values a processor draws, in order. The processor takes its seed from the
     process-wide counter; the next count tells which one it got, since consecutive seeds
     differ by the golden-ratio multiplier. Call right after constructing the processor. */
+std::uint32_t noiseSeedOfLastProcessor()
+{
+    return vlrp::NoiseFloorStage::nextInstanceSeed() - 2654435761u;
+}
+
 std::unique_ptr<vlrp::NoiseFloorStage> noiseOfLastProcessor()
 {
-    const std::uint32_t seed = vlrp::NoiseFloorStage::nextInstanceSeed() - 2654435761u;
-    return std::make_unique<vlrp::NoiseFloorStage> (seed);
+    return std::make_unique<vlrp::NoiseFloorStage> (noiseSeedOfLastProcessor());
 }
 
 //==============================================================================
@@ -748,6 +753,83 @@ TEST (Chain, RestoresTheFloatingPointModeOnEveryReturn)
             const unsigned after = _mm_getcsr();
             _mm_setcsr (original);
             EXPECT_EQ (after & (flushToZero | denormalsAreZero), mode);
+        }
+    }
+}
+
+/** processBlock written the plain way on a chain of its own: the parameters read once, the
+    decibel rule, the resonance taper, the frame-by-frame chain and the meter rule. */
+void referenceProcessBlock (vlrp::SignalChain& chain, float& meter, VelourAudioProcessor& parameters,
+                            juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (parameterValue (parameters, "bypass") > 0.5f)
+        return;
+
+    vlrp::ChainSettings settings;
+    settings.cutoff = parameterValue (parameters, "cutoff");
+    settings.resonance = vlrp::resonanceTaper (parameterValue (parameters, "resonance"));
+    settings.envelopeAmount = parameterValue (parameters, "envelopeAmount");
+    settings.thresholdGain = gainOf (parameterValue (parameters, "threshold"));
+    settings.outputGain = gainOf (parameterValue (parameters, "outputLevel"));
+    settings.bit12 = parameterValue (parameters, "bit12") > 0.5f;
+    settings.monoSum = parameterValue (parameters, "monoSum") > 0.5f;
+    settings.saturation = parameterValue (parameters, "saturation") > 0.5f;
+    settings.noise = parameterValue (parameters, "noise") > 0.5f;
+
+    const float peak = vlrp::testing::processReference (chain, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                                        buffer.getNumSamples(), settings);
+    meter = meter < peak ? peak : meter * 0.95f;
+}
+
+TEST (Chain, ProcessBlockGivesTheFrameByFrameResultBitForBit)
+{
+    struct Case
+    {
+        int channels;
+        double rate;
+    };
+    const Case cases[] = { { 2, 48000.0 }, { 1, 44100.0 }, { 2, 96000.0 } };
+    const int blockSizes[] = { 512, 1, 0, 77, 1024, 64, 300 };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << testCase.channels << " channels at " << testCase.rate);
+        VelourAudioProcessor processor { nullptr, "" };
+        vlrp::SignalChain reference { noiseSeedOfLastProcessor() };
+        float referenceMeter = 0.0f;
+        prepare (processor, testCase.channels, testCase.rate);
+        reference.prepare (testCase.rate);
+
+        std::mt19937 engine { 7 };
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        const auto input = whiteNoise (testCase.channels, static_cast<int> (testCase.rate), 1.0f, 9);
+
+        int start = 0;
+        for (int block = 0; start < input.getNumSamples(); ++block)
+        {
+            for (auto* id : { "cutoff", "resonance", "envelopeAmount", "threshold", "outputLevel", "bit12", "monoSum",
+                              "saturation", "noise" })
+                processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (unit (engine));
+            setParameter (processor, "bypass", unit (engine) < 0.1f ? 1.0f : 0.0f);
+
+            // Bursts after quiet spells, so that the envelopes fire; a NaN now and then.
+            const int length = std::min (blockSizes[block % juce::numElementsInArray (blockSizes)], input.getNumSamples() - start);
+            auto buffer = slice (input, start, length);
+            const float level = block % 5 < 2 ? 0.0f : unit (engine);
+            buffer.applyGain (level);
+            if (length > 0 && block % 9 == 4)
+                buffer.setSample (0, length / 2, std::numeric_limits<float>::quiet_NaN());
+
+            auto expected = buffer;
+            referenceProcessBlock (reference, referenceMeter, processor, expected);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+
+            ASSERT_TRUE (bitIdentical (buffer, expected)) << "block " << block;
+            ASSERT_EQ (meterOf (processor), referenceMeter) << "block " << block;
+            start += length;
         }
     }
 }

@@ -1,0 +1,294 @@
+// The block chain against its plain frame-by-frame transcription: every output bit, every
+// peak and every piece of state must agree, whatever the settings, block sizes and input.
+#include "tests/core/ReferenceChain.h"
+
+#include <gtest/gtest.h>
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+using vlrp::ChainSettings;
+using vlrp::SignalChain;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+/** Every field of the chain that carries from one block to the next, as bit patterns. */
+std::vector<std::uint64_t> stateOf (const SignalChain& chain)
+{
+    std::vector<std::uint64_t> state;
+    auto add = [&state] (float v) { state.push_back (bitsOf (v)); };
+
+    for (const auto& stage : chain.filterChannels)
+    {
+        for (const auto* section : { &stage.lowpass1, &stage.lowpass2 })
+            for (float v : { section->x1, section->x2, section->y1, section->y2, section->b0, section->b1,
+                             section->b2, section->fb1, section->fb2 })
+                add (v);
+
+        for (float v : { stage.shelf.x1, stage.shelf.x2, stage.shelf.y1, stage.shelf.y2, stage.shelf.b0,
+                         stage.shelf.b1, stage.shelf.b2, stage.shelf.a1, stage.shelf.a2 })
+            add (v);
+
+        const auto& e = stage.envelope;
+        for (auto v : { e.phase, e.position, e.quietCount })
+            state.push_back (static_cast<std::uint64_t> (static_cast<std::uint32_t> (v)));
+        add (e.value);
+        add (e.thresholdGain);
+        add (stage.lastCutoff);
+        add (stage.lastResonance);
+        state.push_back (stage.coefficientUpdates);
+    }
+
+    for (const auto* smoother : { &chain.cutoffSmoother, &chain.resonanceSmoother, &chain.envelopeAmountSmoother })
+    {
+        add (smoother->getCurrentValue());
+        add (smoother->getTargetValue());
+        state.push_back (static_cast<std::uint64_t> (smoother->getStepsLeft()));
+    }
+
+    state.push_back (chain.noiseFloor.getReadIndex());
+    return state;
+}
+
+enum class Input
+{
+    burstsAfterQuiet, // envelopes fire
+    steadyNoise,      // envelopes stay idle
+    nonFinite,        // NaN and infinities now and then
+    overflowing,      // huge values that overflow the filter sections
+    slowRamp,         // through every level of the 12-bit stage
+};
+
+std::vector<std::vector<float>> makeInput (Input kind, int channels, int length, double rate)
+{
+    std::mt19937 engine { 17 };
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<std::vector<float>> signal (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& x = signal[static_cast<size_t> (c)];
+        for (int i = 0; i < length; ++i)
+        {
+            const auto n = static_cast<size_t> (i);
+            switch (kind)
+            {
+                case Input::burstsAfterQuiet:
+                {
+                    // 60 ms quiet, 150 ms loud; the channels slightly apart.
+                    const int period = static_cast<int> (0.21 * rate);
+                    const bool loud = (i + c * 97) % period > static_cast<int> (0.06 * rate);
+                    x[n] = loud ? 0.7f * static_cast<float> (std::sin (2.0 * pi * 220.0 * i / rate)) + 0.2f * uniform (engine)
+                                : 1e-4f * uniform (engine);
+                    break;
+                }
+                case Input::steadyNoise:
+                    x[n] = 0.3f * uniform (engine);
+                    break;
+                case Input::nonFinite:
+                    x[n] = i % 997 == 5 ? nan : (i % 1499 == 7 ? (c == 0 ? inf : -inf) : 0.5f * uniform (engine));
+                    break;
+                case Input::overflowing:
+                {
+                    // Alternating extremes overflow the low-pass sections; a steady 1e38 passes
+                    // them but overflows the shelf, whose gain below 90 Hz is above one.
+                    const int segment = (i / 600) % 4;
+                    x[n] = segment == 1 ? 3e38f * (i % 2 == 0 ? 1.0f : -1.0f)
+                         : segment == 3 ? (c == 0 ? 1e38f : -1e38f)
+                                        : 0.5f * uniform (engine);
+                    break;
+                }
+                case Input::slowRamp:
+                    x[n] = -0.55f + 1.1f * static_cast<float> (i) / static_cast<float> (length);
+                    break;
+            }
+        }
+    }
+
+    return signal;
+}
+
+struct Case
+{
+    const char* name;
+    int channels;
+    double rate;
+    Input input;
+    int seconds100; // length in hundredths of a second
+    enum { fixed, random, extreme } settingsKind;
+    ChainSettings settings; // the fixed settings
+    bool flushDenormals;
+    std::vector<int> blockSizes;
+};
+
+ChainSettings randomSettings (std::mt19937& engine)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    ChainSettings s;
+    s.cutoff = 20.0f + 19980.0f * std::pow (unit (engine), 3.0f);
+    s.resonance = vlrp::resonanceTaper (0.01f + 0.19f * unit (engine));
+    s.envelopeAmount = unit (engine);
+    s.thresholdGain = std::pow (10.0f, (-80.0f + 70.0f * unit (engine)) / 20.0f);
+    s.outputGain = std::pow (10.0f, (-48.0f + 60.0f * unit (engine)) / 20.0f);
+    s.bit12 = unit (engine) < 0.5f;
+    s.monoSum = unit (engine) < 0.3f;
+    s.saturation = unit (engine) < 0.5f;
+    s.noise = unit (engine) < 0.6f;
+    return s;
+}
+
+/** Settings no parameter can produce: limits of w and Q, NaN and infinite values, gains that
+    push the colour stages to their non-finite paths. The arrangement must not care. */
+ChainSettings extremeSettings (std::mt19937& engine)
+{
+    auto pick = [&engine] (std::initializer_list<float> values)
+    {
+        std::uniform_int_distribution<size_t> index (0, values.size() - 1);
+        return *(values.begin() + index (engine));
+    };
+
+    auto s = randomSettings (engine);
+    s.cutoff = pick ({ s.cutoff, nan, inf, -5.0f, 0.0f, 5.0f, 30.0f, 40.0f, 100000.0f });
+    s.resonance = pick ({ s.resonance, nan, 0.0f, 0.001f, 0.5f, 1.0f, 100.0f, -1.0f });
+    s.envelopeAmount = pick ({ s.envelopeAmount, nan, -1.0f, 5.0f, 0.0f });
+    s.thresholdGain = pick ({ s.thresholdGain, 0.0f, nan, inf });
+    s.outputGain = pick ({ s.outputGain, s.outputGain, 0.0f, 1e30f, inf, nan });
+    return s;
+}
+
+ChainSettings colour (bool saturation, bool bit12, bool noise, float outputGain = 1.0f, bool monoSum = false)
+{
+    ChainSettings s;
+    s.saturation = saturation;
+    s.bit12 = bit12;
+    s.noise = noise;
+    s.outputGain = outputGain;
+    s.monoSum = monoSum;
+    s.thresholdGain = 0.0178f;
+    return s;
+}
+
+TEST (SignalChain, GivesTheReferenceOutputBitForBit)
+{
+    const std::vector<int> mixed { 512, 1, 0, 7, 64, 65, 1000, 333, 128 };
+    const Case cases[] = {
+        { "stereo, random settings every block", 2, 48000.0, Input::burstsAfterQuiet, 300, Case::random, {}, true, mixed },
+        { "mono, random settings every block", 1, 44100.0, Input::burstsAfterQuiet, 300, Case::random, {}, true, mixed },
+        { "stereo at rest, colour off", 2, 48000.0, Input::steadyNoise, 50, Case::fixed, colour (false, false, false), true, { 512 } },
+        { "stereo, envelopes firing, colour on", 2, 48000.0, Input::burstsAfterQuiet, 100, Case::fixed, colour (true, true, true, 2.0f), true, { 512 } },
+        { "beyond full scale, noise on", 2, 48000.0, Input::burstsAfterQuiet, 50, Case::fixed, colour (false, false, true, 4.0f), true, { 256 } },
+        { "mono sum with noise", 2, 88200.0, Input::burstsAfterQuiet, 50, Case::fixed, colour (true, false, true, 1.0f, true), true, { 100 } },
+        { "NaN and infinities in", 2, 48000.0, Input::nonFinite, 50, Case::random, {}, true, mixed },
+        { "NaN and infinities in, mono", 1, 96000.0, Input::nonFinite, 50, Case::fixed, colour (true, true, true), true, { 512 } },
+        { "overflowing sections", 2, 48000.0, Input::overflowing, 30, Case::random, {}, true, mixed },
+        { "overflowing shelf", 2, 48000.0, Input::overflowing, 30, Case::fixed, colour (false, false, false), true, { 512 } },
+        { "every 12-bit level", 1, 48000.0, Input::slowRamp, 500, Case::fixed, colour (false, true, false), true, { 4096 } },
+        { "settings out of every range", 2, 48000.0, Input::burstsAfterQuiet, 100, Case::extreme, {}, true, mixed },
+        { "settings out of every range, mono", 1, 22050.0, Input::nonFinite, 100, Case::extreme, {}, true, mixed },
+        { "one-sample blocks at 96 kHz", 2, 96000.0, Input::burstsAfterQuiet, 20, Case::random, {}, true, { 1 } },
+        { "without flush to zero", 2, 44100.0, Input::burstsAfterQuiet, 100, Case::random, {}, false, mixed },
+        { "three channels share the second filter", 3, 48000.0, Input::burstsAfterQuiet, 50, Case::random, {}, true, mixed },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+
+        const unsigned originalMode = _mm_getcsr();
+        if (testCase.flushDenormals)
+            _mm_setcsr (originalMode | 0x8040u);
+
+        auto chain = std::make_unique<SignalChain> (4242u);
+        auto reference = std::make_unique<SignalChain> (4242u);
+        chain->prepare (testCase.rate);
+        reference->prepare (testCase.rate);
+
+        const int length = static_cast<int> (testCase.rate * testCase.seconds100 / 100.0);
+        const auto input = makeInput (testCase.input, testCase.channels, length, testCase.rate);
+        auto output = input;
+        auto expected = input;
+
+        std::mt19937 engine { 99 };
+        std::set<std::uint32_t> distinctOutputs;
+        int block = 0;
+
+        for (int start = 0; start < length; ++block)
+        {
+            const int size = std::min (testCase.blockSizes[static_cast<size_t> (block) % testCase.blockSizes.size()], length - start);
+            const auto settings = testCase.settingsKind == Case::random    ? randomSettings (engine)
+                                : testCase.settingsKind == Case::extreme ? extremeSettings (engine)
+                                                                         : testCase.settings;
+
+            std::vector<float*> outPointers, expectedPointers;
+            for (int c = 0; c < testCase.channels; ++c)
+            {
+                outPointers.push_back (output[static_cast<size_t> (c)].data() + start);
+                expectedPointers.push_back (expected[static_cast<size_t> (c)].data() + start);
+            }
+
+            const float peak = chain->process (outPointers.data(), testCase.channels, size, settings);
+            const float expectedPeak = vlrp::testing::processReference (*reference, expectedPointers.data(), testCase.channels, size, settings);
+
+            ASSERT_EQ (bitsOf (peak), bitsOf (expectedPeak)) << "block " << block;
+            for (int c = 0; c < testCase.channels; ++c)
+                for (int i = 0; i < size; ++i)
+                    ASSERT_EQ (bitsOf (outPointers[static_cast<size_t> (c)][i]), bitsOf (expectedPointers[static_cast<size_t> (c)][i]))
+                        << "channel " << c << ", sample " << start + i << ", block " << block;
+
+            ASSERT_EQ (stateOf (*chain), stateOf (*reference)) << "after block " << block;
+
+            for (int i = 0; i < size; ++i)
+                distinctOutputs.insert (bitsOf (outPointers[0][i]));
+
+            start += size;
+        }
+
+        _mm_setcsr (originalMode);
+
+        if (testCase.input == Input::slowRamp)
+        {
+            EXPECT_EQ (distinctOutputs.size(), 4096u);
+        }
+    }
+}
+
+TEST (SignalChain, ResetAndPrepareMatchTheStages)
+{
+    SignalChain chain { 1u };
+    chain.prepare (48000.0);
+    EXPECT_EQ (chain.cutoffSmoother.getRampLength(), 960);
+
+    std::vector<float> left (4800, 0.5f), right (4800, -0.5f);
+    float* channels[] = { left.data(), right.data() };
+    chain.process (channels, 2, 4800, colour (true, true, true));
+    ASSERT_GT (chain.noiseFloor.getReadIndex(), 0u);
+
+    chain.reset();
+    EXPECT_EQ (chain.noiseFloor.getReadIndex(), 0u);
+    for (const auto& stage : chain.filterChannels)
+    {
+        EXPECT_EQ (stage.lowpass1.y1, 0.0f);
+        EXPECT_EQ (stage.shelf.y1, 0.0f);
+        EXPECT_EQ (stage.envelope.phase, vlrp::TriggerEnvelope::idle);
+    }
+}
+} // namespace

@@ -191,6 +191,15 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
         { "empty xml text", rawText ("") },
         { "unparsable xml", rawText ("<Velour><PARAM id=") },
         { "plain text", rawText ("cutoff=900") },
+        // A lead byte without its continuation bytes: read unchecked, the
+        // framework's XML parser runs past the end of the text.
+        { "cut UTF-8 sequence at the end", rawText ("<u>\xff") },
+        { "cut UTF-8 sequence in our state", rawText ("<Velour><PARAM id=\"cutoff\" value=\"900\"/>\xe2\x82</Velour>") },
+        // XML names an attribute once per element; with two, the value in force
+        // and the value saved from it would differ.
+        { "repeated value attribute", rawText (R"(<Velour><PARAM id="cutoff" value="900" value="0"/></Velour>)") },
+        { "repeated id attribute", rawText (R"(<Velour><PARAM id="cutoff" id="threshold" value="-20"/></Velour>)") },
+        { "repeated attribute elsewhere", rawText (R"(<Velour a="1" a="2"><PARAM id="cutoff" value="900"/></Velour>)") },
     };
 
     for (const auto& c : cases)

@@ -73,3 +73,40 @@ bench: build-for-test
 
 clean:
 	rm -rf $(BUILD)
+
+# ---------------------------------------------------------------------------
+# `make fuzz`: libFuzzer on the feed, version, address and state readers, in a
+# clang tree of their own with address and undefined-behaviour checks. Each
+# target runs FUZZ_SECONDS on a scratch corpus (new inputs go there, the seeds in
+# fuzz/corpus stay as committed); a crash, timeout or leak fails the target.
+FUZZ_SECONDS       ?= 60
+FUZZ_BUILD         ?= build-fuzz
+FUZZ_TARGETS       := fuzz_feed fuzz_semver fuzz_url fuzz_state
+FUZZ_BUILD_WRAPPER ?=
+FUZZ_PACKAGES      := clang-14 libclang-rt-14-dev
+
+.PHONY: fuzz fuzz-build
+
+fuzz-build: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELOUR_FUZZ=ON -DVELOUR_SANITIZE=address,undefined -DVELOUR_WERROR=OFF \
+		-DVELOUR_SITE_BASE= >/dev/null
+	$(FUZZ_BUILD_WRAPPER) cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j$(JOBS)
+
+fuzz: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/fuzz-logs $(FUZZ_BUILD)/fuzz-artifacts; \
+	for t in $(FUZZ_TARGETS); do \
+		seeds=fuzz/corpus/$${t#fuzz_}; scratch=$(FUZZ_BUILD)/corpus/$${t#fuzz_}; log=$(FUZZ_BUILD)/fuzz-logs/$$t.log; \
+		mkdir -p $$scratch; \
+		echo "== $$t: $(FUZZ_SECONDS) s on $$seeds"; \
+		if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+			$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/$$t- \
+			$$scratch $$seeds >$$log 2>&1; then \
+			grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb|INFO: seed corpus)' $$log | sed 's/^/   /'; \
+		else \
+			tail -n 60 $$log; echo "== $$t FAILED (log: $$log, inputs: $(FUZZ_BUILD)/fuzz-artifacts/)"; exit 1; \
+		fi; \
+	done; \
+	echo "== fuzz: no crash, timeout or leak in $(FUZZ_TARGETS)"

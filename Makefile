@@ -20,7 +20,7 @@ STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
 VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
-.PHONY: all deps test-deps build build-for-test build-for-run test run install-plugins bench clean
+.PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan run install-plugins bench clean
 
 all: build
 
@@ -53,8 +53,29 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-test: build-for-test
+test: test-main test-asan test-tsan
+
+test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
+
+# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the update check (the one piece with threads of its own) under ThreadSanitizer.
+SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= $(CMAKE_FLAGS)
+ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests
+ASAN_TESTS := ^(dsp|update|plugin|update_check)\.
+
+test-asan: test-deps
+	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined >/dev/null
+	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest -R '$(ASAN_TESTS)' -j4 --output-on-failure --timeout 600
+
+test-tsan: test-deps
+	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
+	cmake --build $(BUILD)-tsan --target velour_update_check_tests -j$(JOBS)
+	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+		ctest -R '^update_check\.' -j4 --output-on-failure --timeout 600
 
 run: build-for-run
 	$(STANDALONE)

@@ -18,72 +18,19 @@ target=2.0
 [ -x "$app" ] || { echo "no app at $app (build Velour_Standalone)"; exit 2; }
 [ -x "$helper" ] || { echo "no helper at $helper (build velour_e2e_helper)"; exit 2; }
 
-work=$(mktemp -d)
-export HOME="$work/home"
-mkdir -p "$HOME/.config/Velour"
-export JACK_DEFAULT_SERVER="velour-bench-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-unset JACK_PROMISCUOUS_SERVER
+source "$root/tests/e2e/e2e_lib.sh"
+artefacts="$work"
 
-display_number=$(( 140 + $$ % 50 ))
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-    display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
-
-pids=()
-app_pid=""
-tone_pid=""
-
-cleanup()
-{
-    [ -n "$tone_pid" ] && kill "$tone_pid" 2>/dev/null
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-die()
-{
-    echo "error: $*"
-    [ -f "$work/app.log" ] && tail -20 "$work/app.log"
-    exit 2
-}
-
-cat >"$HOME/.config/Velour/Velour.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
-
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 150); do
-    [ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] && break
-    kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
-    sleep 0.1
-done
-[ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] || die "the app did not register its JACK ports"
-xdotool search --sync --onlyvisible --name '^Velour$' >/dev/null || die "no visible window"
+write_jack_settings
+start_services
+start_app
+main_window >/dev/null || die "no visible window"
 
 # A steady tone for longer than the measurement; let start-up work and the first
 # paints settle before measuring.
 "$helper" tone 1000 -12 $((seconds + 4)) >"$work/tone.log" 2>&1 &
 tone_pid=$!
+pids+=("$tone_pid")
 sleep 3
 jack_lsp -c 2>/dev/null | grep -q 'velour_probe' || die "the tone source is not connected"
 

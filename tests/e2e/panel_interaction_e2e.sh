@@ -11,122 +11,19 @@ helper="$2"
 artefacts="$3"
 mkdir -p "$artefacts"
 
-work=$(mktemp -d)
-export HOME="$work/home"
-mkdir -p "$HOME/.config/Velour"
-settings="$HOME/.config/Velour/Velour.settings"
-export JACK_DEFAULT_SERVER="velour-panel-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-unset JACK_PROMISCUOUS_SERVER
-
-# A display number nobody holds.
-display_number=$(( 90 + $$ % 50 ))
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-    display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
-
-pids=()
-app_pid=""
-failures=0
-
-cleanup()
-{
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-check()
-{
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-die()
-{
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && { echo "--- app output"; tail -20 "$work/app.log"; }
-    exit 1
-}
-
-value_of()   # value_of KEY: a plain value from the settings file
-{
-    python3 - "$settings" "$1" <<'PY'
-import sys, xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
-for v in root.findall("VALUE"):
-    if v.get("name") == sys.argv[2]:
-        print(v.get("val") or "")
-        sys.exit(0)
-sys.exit(1)
-PY
-}
-
-saved_param()   # saved_param ID: a parameter's value in the saved processor state
-{
-    local state
-    state=$(value_of filterState) || return 1
-    "$helper" read-state "$state" "$1"
-}
-
-calc()   # calc EXPRESSION: a Python expression, printed
-{
-    python3 -c "import sys; print($1)"
-}
-
-within()   # within VALUE LOW HIGH
-{
-    python3 -c "import sys; v,l,h=map(float,sys.argv[1:]); sys.exit(0 if l<=v<=h else 1)" "$1" "$2" "$3"
-}
-
-above()   # above VALUE LIMIT
-{
-    python3 -c "import sys; v,l=map(float,sys.argv[1:]); sys.exit(0 if v>l else 1)" "$1" "$2"
-}
-
-screenshot()
-{
-    import -window root "$artefacts/$1" 2>/dev/null || die "no screenshot $1"
-}
+source "$(dirname "$0")/e2e_lib.sh"
 
 # --- The app, with JACK and the input unmuted (so no notice bar above the panel).
-cat >"$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-</PROPERTIES>
-XML
-
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
-xdpyinfo >/dev/null 2>&1 || die "Xvfb did not start"
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 150); do
-    [ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] && break
-    kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
-    sleep 0.1
-done
-[ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] || die "the app did not register its JACK ports"
+write_jack_settings
+start_services
+start_app
 
 # --- Where the panel is on the screen. Without a window manager the window is
 # undecorated: its own menu bar (MENU_BAR px) on top, the editor below it, filling
 # the window. The editor keeps the panel's 920:421 shape, so its scale follows
 # from the window's width; the height confirms the menu bar's size.
 MENU_BAR=24
-window=$(xdotool search --sync --onlyvisible --name '^Velour$' | head -1)
+window=$(main_window)
 [ -n "$window" ] || die "no visible Velour window"
 sleep 1   # the first paint
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -220,14 +117,7 @@ check "with the filter in, 1 kHz is not passed unchanged" above "$(calc "abs($fi
 check "with bypass on, 1 kHz comes out unchanged" within "$bypassed" -0.1 0.1
 
 # --- SIGTERM: the state is saved with the new cutoff and bypass on.
-kill -TERM "$app_pid"
-status=""
-for _ in $(seq 100); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
-    sleep 0.1
-done
-[ -z "$status" ] && die "the app did not quit on SIGTERM"
-app_pid=""
+quit_app; status=$?
 check "quits cleanly on SIGTERM" [ "$status" -eq 0 ]
 
 cutoff=$(saved_param cutoff)

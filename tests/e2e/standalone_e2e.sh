@@ -9,92 +9,12 @@ helper="$2"
 artefacts="$3"
 mkdir -p "$artefacts"
 
-work=$(mktemp -d)
-export HOME="$work/home"
-mkdir -p "$HOME/.config/Velour"
-settings="$HOME/.config/Velour/Velour.settings"
-export JACK_DEFAULT_SERVER="velour-e2e-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-display=":$(( 40 + $$ % 50 ))"
-export DISPLAY="$display"
-unset JACK_PROMISCUOUS_SERVER
+source "$(dirname "$0")/e2e_lib.sh"
 
-pids=()
-app_pid=""
-failures=0
-
-cleanup()
+window_size()   # window_size: WIDTHxHEIGHT of the app's main window
 {
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-check()
-{
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-die()
-{
-    echo "FAIL: $*"
-    [ -f "$work/app.log" ] && { echo "--- app output"; tail -20 "$work/app.log"; }
-    exit 1
-}
-
-value_of()   # value_of KEY: a plain value from the settings file
-{
-    python3 - "$settings" "$1" <<'PY'
-import sys, xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
-for v in root.findall("VALUE"):
-    if v.get("name") == sys.argv[2]:
-        print(v.get("val") if v.get("val") is not None else ET.tostring(v[0], encoding="unicode") if len(v) else "")
-        sys.exit(0)
-sys.exit(1)
-PY
-}
-
-saved_param()   # saved_param ID: a parameter's value in the saved processor state
-{
-    local state
-    state=$(value_of filterState) || return 1
-    "$helper" read-state "$state" "$1"
-}
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
-
-start_app()
-{
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    for _ in $(seq 150); do
-        [ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] && return 0
-        kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
-        sleep 0.1
-    done
-    die "the app did not register its JACK ports: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
-}
-
-quit_app()   # quit_app: SIGTERM, as a log-out or service manager sends it
-{
-    kill -TERM "$app_pid"
-    local status=""
-    for _ in $(seq 100); do
-        if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
-        sleep 0.1
-    done
-    [ -z "$status" ] && { kill -9 "$app_pid"; app_pid=""; die "the app did not quit on SIGTERM"; }
-    app_pid=""
-    return "$status"
+    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+    echo "${WIDTH}x${HEIGHT}"
 }
 
 tone_gain()   # tone_gain FREQ: the app's gain in dB for a -12 dBFS sine
@@ -102,23 +22,7 @@ tone_gain()   # tone_gain FREQ: the app's gain in dB for a -12 dBFS sine
     "$helper" tone "$1" -12 1.5
 }
 
-within()   # within VALUE LOW HIGH
-{
-    python3 -c "import sys; v,l,h=map(float,sys.argv[1:]); sys.exit(0 if l<=v<=h else 1)" "$1" "$2" "$3"
-}
-
-window_size()   # window_size: WIDTHxHEIGHT of the app's main window
-{
-    local window
-    window=$(xdotool search --sync --onlyvisible --name '^Velour$' | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    echo "${WIDTH}x${HEIGHT}"
-}
-
-screenshot()
-{
-    import -window root "$artefacts/$1" 2>/dev/null
-}
+start_services
 
 # --- First start: no settings file at all.
 start_app
@@ -133,17 +37,7 @@ check "first start saves the default cutoff" [ "$(saved_param cutoff)" = "500.0"
 
 # --- A prepared HOME: JACK device, input unmuted, a saved state with a low cutoff.
 state=$("$helper" state cutoff=300 envelopeAmount=0 noise=0 saturation=0 bit12=0)
-cat >"$settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
-  </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
-  <VALUE name="filterState" val="$state"/>
-</PROPERTIES>
-XML
+write_jack_settings "$state"
 
 start_app
 pass=$(tone_gain 100)
@@ -174,8 +68,7 @@ echo "after restart, 1200 Hz: $again dB"
 check "the saved cutoff is restored" within "$again" -50 -40
 
 # --- Quit while the audio settings dialog is open: the dialog closes, the state is saved.
-window=$(xdotool search --sync --onlyvisible --name '^Velour$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$window")"
+eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
 xdotool mousemove $((X + 20)) $((Y + 10)) click 1
 sleep 0.5
 screenshot standalone-audio-menu.png

@@ -1,0 +1,140 @@
+# Shared by the end-to-end scripts and the panel benchmark: a private HOME, Xvfb,
+# a JACK dummy server and the standalone app. Everything started here is stopped
+# on exit, by process id. The caller sets `app` and `helper` before sourcing.
+
+work=$(mktemp -d)
+export HOME="$work/home"
+mkdir -p "$HOME/.config/Velour"
+settings="$HOME/.config/Velour/Velour.settings"
+export JACK_DEFAULT_SERVER="velour-$(basename "$0" .sh)-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+unset JACK_PROMISCUOUS_SERVER
+
+# A display number nobody holds.
+display_number=$(( 90 + $$ % 100 ))
+while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
+    display_number=$(( display_number + 1 ))
+done
+export DISPLAY=":$display_number"
+
+pids=()
+app_pid=""
+failures=0
+
+cleanup()
+{
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+check()   # check WHAT COMMAND...: counts a failure instead of stopping
+{
+    local what="$1"; shift
+    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+die()
+{
+    echo "FAIL: $*"
+    [ -f "$work/app.log" ] && { echo "--- app output"; tail -20 "$work/app.log"; }
+    exit 1
+}
+
+calc()   # calc EXPRESSION: a Python expression, printed
+{
+    python3 -c "print($1)"
+}
+
+within()   # within VALUE LOW HIGH
+{
+    python3 -c "import sys; v,l,h=map(float,sys.argv[1:]); sys.exit(0 if l<=v<=h else 1)" "$1" "$2" "$3"
+}
+
+above()   # above VALUE LIMIT
+{
+    python3 -c "import sys; v,l=map(float,sys.argv[1:]); sys.exit(0 if v>l else 1)" "$1" "$2"
+}
+
+value_of()   # value_of KEY: a value from the settings file (an element value as XML text)
+{
+    python3 - "$settings" "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for v in root.findall("VALUE"):
+    if v.get("name") == sys.argv[2]:
+        print(v.get("val") if v.get("val") is not None else ET.tostring(v[0], encoding="unicode") if len(v) else "")
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
+saved_param()   # saved_param ID: a parameter's value in the saved processor state
+{
+    local state
+    state=$(value_of filterState) || return 1
+    "$helper" read-state "$state" "$1"
+}
+
+write_jack_settings()   # write_jack_settings [FILTER_STATE]: JACK device, input unmuted
+{
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        echo '  <VALUE name="audioSetup">'
+        echo '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"'
+        echo '                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>'
+        echo '  </VALUE>'
+        echo '  <VALUE name="shouldMuteInput" val="0"/>'
+        [ -n "${1:-}" ] && echo "  <VALUE name=\"filterState\" val=\"$1\"/>"
+        echo '</PROPERTIES>'
+    } >"$settings"
+}
+
+start_services()   # Xvfb and a JACK dummy server at 48 kHz / 256 frames
+{
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
+    xdpyinfo >/dev/null 2>&1 || die "Xvfb did not start"
+}
+
+start_app()   # starts the app and waits for its four JACK ports
+{
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 150); do
+        [ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
+        sleep 0.1
+    done
+    die "the app did not register its JACK ports: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
+}
+
+quit_app()   # quit_app: SIGTERM, as a log-out or service manager sends it; returns its exit status
+{
+    kill -TERM "$app_pid"
+    local status=""
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
+        sleep 0.1
+    done
+    [ -z "$status" ] && { kill -9 "$app_pid"; app_pid=""; die "the app did not quit on SIGTERM"; }
+    app_pid=""
+    return "$status"
+}
+
+main_window()   # the app's visible main window id
+{
+    xdotool search --sync --onlyvisible --name '^Velour$' | head -1
+}
+
+screenshot()   # screenshot NAME: the whole screen into the artefact folder
+{
+    import -window root "$artefacts/$1" 2>/dev/null || die "no screenshot $1"
+}

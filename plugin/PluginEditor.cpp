@@ -126,12 +126,17 @@ VelourAudioProcessorEditor::~VelourAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
+juce::String VelourAudioProcessorEditor::parameterName (const char* parameterId) const
+{
+    const auto* parameter = velourProcessor.getValueTreeState().getParameter (parameterId);
+    return parameter != nullptr ? parameter->getName (64) : juce::String();
+}
+
 void VelourAudioProcessorEditor::setUpKnob (juce::Slider& knob, const char* parameterId,
                                             std::unique_ptr<SliderAttachment>& slot)
 {
     auto& state = velourProcessor.getValueTreeState();
-    const auto* parameter = state.getParameter (parameterId);
-    knob.setTitle (parameter != nullptr ? parameter->getName (64) : juce::String());
+    knob.setTitle (parameterName (parameterId));
 
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -145,8 +150,7 @@ void VelourAudioProcessorEditor::setUpToggle (juce::ToggleButton& toggle, const 
                                               std::unique_ptr<ButtonAttachment>& slot)
 {
     auto& state = velourProcessor.getValueTreeState();
-    const auto* parameter = state.getParameter (parameterId);
-    toggle.setTitle (parameter != nullptr ? parameter->getName (64) : juce::String());
+    toggle.setTitle (parameterName (parameterId));
 
     toggle.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (toggle);

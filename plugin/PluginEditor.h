@@ -29,6 +29,8 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    // The control's title: the parameter's name, empty for an unknown ID.
+    juce::String parameterName (const char* parameterId) const;
     void setUpKnob (juce::Slider&, const char* parameterId, std::unique_ptr<SliderAttachment>& slot);
     void setUpToggle (juce::ToggleButton&, const char* parameterId, std::unique_ptr<ButtonAttachment>& slot);
     void setUpValueLabel (juce::Label&);

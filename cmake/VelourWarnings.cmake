@@ -1,21 +1,18 @@
-# Strict warnings on our own targets only; JUCE's sources keep their own flags.
+# Strict warnings on our own code only; JUCE's sources keep their own flags.
+set(VELOUR_WARNING_FLAGS
+    -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wreorder -Wunused-parameter -Wsign-compare
+    -Wzero-as-null-pointer-constant -Wcast-align -Wno-ignored-qualifiers
+    -Wunreachable-code -Wstrict-aliasing)
+if(VELOUR_WERROR)
+    list(APPEND VELOUR_WARNING_FLAGS -Werror)
+endif()
+
 function(velour_strict_warnings target)
-    target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-        -Woverloaded-virtual -Wreorder -Wunused-parameter -Wsign-compare
-        -Wzero-as-null-pointer-constant -Wcast-align -Wno-ignored-qualifiers
-        -Wunreachable-code -Wstrict-aliasing)
-    if(VELOUR_WERROR)
-        target_compile_options(${target} PRIVATE -Werror)
-    endif()
+    target_compile_options(${target} PRIVATE ${VELOUR_WARNING_FLAGS})
 endfunction()
 
 # For our files inside a target that also compiles framework sources.
 function(velour_strict_warnings_for_sources)
-    set(flags -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Woverloaded-virtual
-              -Wzero-as-null-pointer-constant)
-    if(VELOUR_WERROR)
-        list(APPEND flags -Werror)
-    endif()
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${flags}")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${VELOUR_WARNING_FLAGS}")
 endfunction()

@@ -4,7 +4,6 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "PluginEditor.h"
-#include "UpdateCheckWorker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,10 +75,10 @@ VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Velour"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier ("Velour"), createParameterLayout()),
+      updateWorker (fetcher, siteBase != nullptr ? siteBase : defaultSiteBase())
 {
-    updateWorker = std::make_unique<UpdateCheckWorker> (fetcher, siteBase != nullptr ? siteBase : defaultSiteBase());
-    updateWorker->start();
+    updateWorker.start();
 
     cutoffValue = parameters.getRawParameterValue (ids::cutoff);
     resonanceValue = parameters.getRawParameterValue (ids::resonance);
@@ -97,7 +96,7 @@ VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher
 
 VelourAudioProcessor::~VelourAudioProcessor()
 {
-    updateWorker->stop();
+    updateWorker.stop();
 }
 
 void VelourAudioProcessor::prepareToPlay (double sampleRate, int)

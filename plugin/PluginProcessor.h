@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "UpdateCheckWorker.h"
 #include "dsp/SignalChain.h"
 
 #include <array>
@@ -15,7 +16,6 @@ class IUpdateFetcher;
 
 namespace vlrp
 {
-class UpdateCheckWorker;
 
 // The Velour effect as hosts and the standalone holder load it.
 class VelourAudioProcessor : public juce::AudioProcessor
@@ -64,7 +64,7 @@ private:
     // Filters, envelopes, colour stages, noise floor and parameter smoothers.
     SignalChain chain;
 
-    std::unique_ptr<UpdateCheckWorker> updateWorker;
+    UpdateCheckWorker updateWorker;
 
     std::atomic<float>* cutoffValue = nullptr;
     std::atomic<float>* resonanceValue = nullptr;

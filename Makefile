@@ -42,9 +42,11 @@ test-deps: deps
 	$(call install_missing,$(TEST_PACKAGES))
 
 configure-%:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
+		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(CMAKE_FLAGS) >/dev/null
 
-# Tests never reach the network: their build has no update site.
+# Tests never reach the network: their build has no update site, but for a
+# loopback server that a test names in VELOUR_TEST_SITE_BASE.
 build-for-test: test-deps configure-test
 	cmake --build $(BUILD) -j$(JOBS)
 
@@ -60,7 +62,7 @@ test-main: build-for-test
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the update check (the one piece with threads of its own) under ThreadSanitizer.
-SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= $(CMAKE_FLAGS)
+SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests
 ASAN_TESTS := ^(dsp|update|plugin|update_check)\.
 

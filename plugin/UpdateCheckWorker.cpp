@@ -6,6 +6,8 @@
 #include "vtk/update/UrlRules.h"
 #include "vtk/update/VersionsFeed.h"
 
+#include <exception>
+
 namespace vlrp
 {
 UpdateCheckWorker::UpdateCheckWorker (vtk::update::IUpdateFetcher* fetcherToUse, std::string siteBaseToUse)
@@ -27,6 +29,9 @@ void UpdateCheckWorker::start()
 
 void UpdateCheckWorker::stop()
 {
+    signalThreadShouldExit();
+    notify();
+    fetcher->cancel();
     stopThread (kStopTimeoutMs);
 }
 
@@ -69,8 +74,10 @@ void UpdateCheckWorker::run()
             }
         }
     }
-    catch (...)
+    catch (const std::exception&)
     {
+        // An allocation failure, say. Only standard exceptions are caught: the
+        // unwinding of a thread the framework cancels must go on through.
         decision = {};
     }
 

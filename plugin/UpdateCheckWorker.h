@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JuceUpdateFetcher.h"
+#include "CurlUpdateFetcher.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +15,8 @@ class UpdateCheckWorker : public juce::Thread
 {
 public:
     static constexpr int kStartDelayMs = 2000;
+    // A stop cancels the transfer, so the thread ends at once; this is only
+    // the framework's last resort.
     static constexpr int kStopTimeoutMs = 12000;
 
     // A null fetcher selects the built-in one; an empty siteBase never checks.
@@ -31,7 +33,7 @@ public:
     void run() override;
 
 private:
-    JuceUpdateFetcher defaultFetcher;
+    CurlUpdateFetcher defaultFetcher;
     vtk::update::IUpdateFetcher* fetcher;
     std::string siteBase;
 };

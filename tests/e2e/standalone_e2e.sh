@@ -81,5 +81,28 @@ quit_app; status=$?
 check "quits with the dialog open" [ "$status" -eq 0 ]
 check "the state is saved on that quit" [ "$(saved_param cutoff)" = "300.0" ]
 
+# --- Quit while the update check waits on a site that has gone quiet: the app
+# must not wait for the server, and it still saves.
+feed_log="$work/feed-requests.log"
+: >"$feed_log"
+coproc FEED { exec python3 "$(dirname "$0")/stalling_feed_server.py" "$feed_log"; }
+pids+=($FEED_PID)
+read -r feed_port <&"${FEED[0]}"
+state=$("$helper" state cutoff=700)
+write_jack_settings "$state"
+export VELOUR_TEST_SITE_BASE="http://127.0.0.1:$feed_port"
+start_app
+unset VELOUR_TEST_SITE_BASE
+for _ in $(seq 100); do [ -s "$feed_log" ] && break; sleep 0.1; done
+check "the app asks the quiet site for the feed" grep -q '^/feeds/velour/versions.json$' "$feed_log"
+sleep 0.5
+started=$(date +%s.%N)
+quit_app; status=$?
+took=$(calc "$(date +%s.%N) - $started")
+echo "quit during the stalled transfer took $took s"
+check "quits cleanly during a stalled update transfer" [ "$status" -eq 0 ]
+check "and at once" within "$took" 0 2
+check "the state is saved on that quit" [ "$(saved_param cutoff)" = "700.0" ]
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

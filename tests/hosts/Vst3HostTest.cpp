@@ -2,9 +2,14 @@
 // hosting, and checks what a host sees: parameters, texts, audio and state.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../update/LoopbackFeedServer.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -102,6 +107,29 @@ TEST_F (HostedVelour, ProcessesAudioAndMovesStateToASecondInstance)
     EXPECT_EQ (second->getParameters()[0]->getCurrentValueAsText(), "1.2 KHz");
     EXPECT_EQ (second->getParameters()[7]->getCurrentValueAsText(), "On");
     EXPECT_EQ (second->getParameters()[3]->getCurrentValueAsText(), "-35.0 dB");
+}
+// A host that unloads the plugin while its update check waits on a server that
+// has gone quiet must not wait for the server: the instance goes at once.
+TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)
+{
+    using namespace std::chrono_literals;
+    LoopbackFeedServer server;
+    server.serve ("/feeds/velour/versions.json", { 200, "{}", {}, 0, LoopbackFeedServer::Delivery::headersThenStall });
+    ::setenv ("VELOUR_TEST_SITE_BASE", server.base().c_str(), 1);
+
+    auto plugin = load();
+    ::unsetenv ("VELOUR_TEST_SITE_BASE");
+    ASSERT_NE (plugin, nullptr);
+
+    const auto end = std::chrono::steady_clock::now() + 5000ms;
+    while (server.requests().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (10ms);
+    ASSERT_EQ (server.requests().size(), 1u) << "the test build must take the site from the environment";
+    std::this_thread::sleep_for (300ms);
+
+    const auto before = std::chrono::steady_clock::now();
+    plugin = nullptr;
+    EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
 }
 } // namespace
 

@@ -3,26 +3,42 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 // A small HTTP/1.1 server on 127.0.0.1 for the update check: each path answers
-// with a fixed status and body, and every request line is recorded.
+// with a fixed status and body, and every request line is recorded. A route can
+// also answer the way a congested or broken server does: never, only with its
+// headers, a byte at a time, or with a body that never ends.
 class LoopbackFeedServer : private juce::Thread
 {
 public:
+    enum class Delivery
+    {
+        whole,            // headers and body at once
+        neverAnswer,      // reads the request, then keeps the connection open in silence
+        headersThenStall, // the status line and headers, then silence
+        trickle,          // the headers, then one byte of the body every 50 ms
+        endless           // a 200 without length whose body never ends: 256 bytes every 20 ms
+    };
+
     struct Response
     {
         int status = 200;
         std::string body;
         std::string location;
         int delayMs = 0;
+        Delivery delivery = Delivery::whole;
     };
 
     LoopbackFeedServer() : juce::Thread ("loopback feed server")
     {
+        // A client that hangs up mid-body must fail the write, not end the process.
+        std::signal (SIGPIPE, SIG_IGN);
+
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("cannot listen on loopback");
         startThread();
@@ -93,13 +109,65 @@ private:
         if (response.delayMs > 0)
             juce::Thread::sleep (response.delayMs);
 
-        std::string reply = "HTTP/1.1 " + std::to_string (response.status) + " "
-                            + (response.status == 200 ? "OK" : "Other") + "\r\n";
+        std::string headers = "HTTP/1.1 " + std::to_string (response.status) + " "
+                              + (response.status == 200 ? "OK" : "Other") + "\r\n";
         if (! response.location.empty())
-            reply += "Location: " + response.location + "\r\n";
-        reply += "Content-Type: application/json\r\nContent-Length: " + std::to_string (response.body.size())
-                 + "\r\nConnection: close\r\n\r\n" + response.body;
-        client.write (reply.data(), static_cast<int> (reply.size()));
+            headers += "Location: " + response.location + "\r\n";
+        headers += "Content-Type: application/json\r\n";
+        if (response.delivery != Delivery::endless)
+            headers += "Content-Length: " + std::to_string (response.body.size()) + "\r\n";
+        headers += "Connection: close\r\n\r\n";
+
+        switch (response.delivery)
+        {
+            case Delivery::whole:
+                send (client, headers + response.body);
+                return;
+            case Delivery::neverAnswer:
+                holdOpen (client);
+                return;
+            case Delivery::headersThenStall:
+                if (send (client, headers))
+                    holdOpen (client);
+                return;
+            case Delivery::trickle:
+                if (! send (client, headers))
+                    return;
+                for (const char byte : response.body)
+                {
+                    if (threadShouldExit() || ! send (client, std::string (1, byte)))
+                        return;
+                    juce::Thread::sleep (50);
+                }
+                return;
+            case Delivery::endless:
+            {
+                if (! send (client, headers))
+                    return;
+                const std::string chunk (256, ' ');
+                while (! threadShouldExit() && send (client, chunk))
+                    juce::Thread::sleep (20);
+                return;
+            }
+        }
+    }
+
+    static bool send (juce::StreamingSocket& client, const std::string& bytes)
+    {
+        return client.write (bytes.data(), static_cast<int> (bytes.size())) == static_cast<int> (bytes.size());
+    }
+
+    // Keeps the connection open, saying nothing, until the client hangs up or
+    // the server stops.
+    void holdOpen (juce::StreamingSocket& client)
+    {
+        char byte;
+        while (! threadShouldExit())
+        {
+            const auto ready = client.waitUntilReady (true, 50);
+            if (ready < 0 || (ready == 1 && client.read (&byte, 1, false) <= 0))
+                return;
+        }
     }
 
     juce::StreamingSocket listener;

@@ -150,6 +150,85 @@ TEST_F (UpdateCheck, AProcessorDestroyedDuringTheRequestPublishesNothing)
     EXPECT_FALSE (updateState().checkStarted.load()) << "a later processor may check again";
 }
 
+// Servers that answer slowly, partly or never. A processor destroyed while the
+// transfer runs is gone at once (the framework would otherwise wait 12 s and then
+// kill the thread), publishes nothing and leaves the check to a later processor.
+struct SlowServer
+{
+    const char* name;
+    LoopbackFeedServer::Response response;
+};
+
+void PrintTo (const SlowServer& server, std::ostream* os)
+{
+    *os << server.name;
+}
+
+class UpdateCheckSlowServer : public UpdateCheck, public ::testing::WithParamInterface<SlowServer>
+{
+};
+
+using Delivery = LoopbackFeedServer::Delivery;
+
+TEST_P (UpdateCheckSlowServer, ADestroyedProcessorEndsTheTransferAtOnce)
+{
+    server.serve (kFeedPath, GetParam().response);
+    auto processor = std::make_unique<vlrp::VelourAudioProcessor> (nullptr, server.base().c_str());
+
+    const auto end = std::chrono::steady_clock::now() + 5000ms;
+    while (server.requests().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (10ms);
+    ASSERT_EQ (server.requests().size(), 1u);
+    std::this_thread::sleep_for (300ms); // well into the transfer
+
+    const auto before = std::chrono::steady_clock::now();
+    processor = nullptr;
+    EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
+
+    EXPECT_EQ (updateState().status.load(), vlrp::notChecked);
+    EXPECT_EQ (updateState().notice, nullptr);
+    EXPECT_FALSE (updateState().checkStarted.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Transfers, UpdateCheckSlowServer,
+    ::testing::Values (SlowServer { "NeverAnswers", { 200, kNewerFeed, {}, 0, Delivery::neverAnswer } },
+                       SlowServer { "HeadersThenStalls", { 200, kNewerFeed, {}, 0, Delivery::headersThenStall } },
+                       SlowServer { "TricklesAByteEvery50ms", { 200, kNewerFeed, {}, 0, Delivery::trickle } },
+                       SlowServer { "EndlessBody", { 200, kNewerFeed, {}, 0, Delivery::endless } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Left alone, a transfer ends by itself: an endless body once it passes the feed
+// limit, a trickle when the transfer's deadline runs out.
+TEST_F (UpdateCheck, AnEndlessBodyIsAbandonedPastTheFeedLimit)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 0, Delivery::endless });
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (updateState().status.load(), vlrp::noUpdate);
+}
+
+TEST_F (UpdateCheck, ATrickleEndsAtTheTransferDeadline)
+{
+    // 300 bytes of which the server sends one every 50 ms: 15 s in all, longer
+    // than the deadline.
+    server.serve (kFeedPath, { 200, kNewerFeed + std::string (300 - kNewerFeed.size(), ' '), {}, 0, Delivery::trickle });
+    const auto start = std::chrono::steady_clock::now();
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+    ASSERT_TRUE (waitForResult (std::chrono::milliseconds (vlrp::CurlUpdateFetcher::kTransferDeadlineMs) + 6000ms));
+    EXPECT_EQ (updateState().status.load(), vlrp::noUpdate);
+    EXPECT_GE (std::chrono::steady_clock::now() - start,
+               std::chrono::milliseconds (vlrp::UpdateCheckWorker::kStartDelayMs + vlrp::CurlUpdateFetcher::kTransferDeadlineMs));
+}
+
+TEST_F (UpdateCheck, ATrickleThatFinishesInTimeIsRead)
+{
+    server.serve (kFeedPath, { 200, kNewerFeed, {}, 0, Delivery::trickle });
+    vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+    ASSERT_TRUE (waitForResult (12000ms));
+    EXPECT_EQ (updateState().status.load(), vlrp::available);
+}
+
 TEST_F (UpdateCheck, TrailingSlashesOfTheBaseAreDropped)
 {
     server.serve ("/site" + kFeedPath, { 200, kNewerFeed, {}, 0 });

@@ -4,10 +4,10 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "PluginEditor.h"
+#include "vtk/xml/StrictXmlReader.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 namespace vlrp
 {
@@ -185,69 +185,42 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-    // The framework's reader hands the stored text to its UTF-8 string unchecked.
-    // A malformed sequence there (a lead byte without its continuation bytes) makes
-    // the string's iterator step over the terminating zero, and the XML parser
-    // then reads past the end of the text's memory, or never finishes. Such a
-    // blob cannot be ours: the text up to its first zero byte must be UTF-8.
-    bool storedTextIsUtf8 (const void* data, int sizeInBytes)
+    // The frame the framework's copyXmlToBinary writes: a magic number, the text's
+    // length, then the text, which ends at the given length or its first zero byte.
+    constexpr juce::uint32 kXmlBlobMagic = 0x21324356;
+
+    // The state's XML, read by the strict reader: a host may hand over anything,
+    // and the framework's own reader can spin for ever on some well-formed text.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
-        if (sizeInBytes <= 8)
-            return true; // the framework's reader refuses it by itself
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kXmlBlobMagic)
+            return nullptr;
 
         const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
         if (storedLength <= 0)
-            return true; // likewise
+            return nullptr;
 
-        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
-                                                      juce::jmin (sizeInBytes - 8, storedLength));
-    }
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto available = static_cast<std::size_t> (juce::jmin (sizeInBytes - 8, storedLength));
+        const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+        const auto length = end != nullptr ? static_cast<std::size_t> (end - text) : available;
 
-    // An XML element names each attribute once; the framework's parser keeps a
-    // repeated one. The parameter tree would then read the first of two "value"s
-    // while the state saved from it writes the last, so restoring that saved
-    // state would give other values. Such a document is not well-formed XML.
-    bool hasRepeatedProperty (const juce::ValueTree& root)
-    {
-        std::vector<juce::ValueTree> pending { root };
-        std::vector<juce::String> names;
-
-        while (! pending.empty())
-        {
-            const auto node = pending.back();
-            pending.pop_back();
-
-            names.clear();
-            for (int i = 0; i < node.getNumProperties(); ++i)
-                names.push_back (node.getPropertyName (i).toString());
-
-            std::sort (names.begin(), names.end());
-            if (std::adjacent_find (names.begin(), names.end()) != names.end())
-                return true;
-
-            for (const auto& child : node)
-                pending.push_back (child);
-        }
-
-        return false;
+        // An instruction inside the state is not something a writer of states
+        // puts there, and the framework's reader loops on one before text:
+        // such a blob is not ours, whichever reader looks at it.
+        auto parsed = vtk::xml::StrictXmlReader::parse (text, length);
+        return parsed.hasInstructionInContent ? nullptr : std::move (parsed.root);
     }
 } // namespace
 
 void VelourAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! storedTextIsUtf8 (data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
-
-    if (hasRepeatedProperty (newState))
-        return;
 
     // A parameter the saved state does not mention keeps its present value. The
     // tree would otherwise add an empty child for it and fall back to the default.

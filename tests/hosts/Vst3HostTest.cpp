@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -108,6 +109,69 @@ TEST_F (HostedVelour, ProcessesAudioAndMovesStateToASecondInstance)
     EXPECT_EQ (second->getParameters()[7]->getCurrentValueAsText(), "On");
     EXPECT_EQ (second->getParameters()[3]->getCurrentValueAsText(), "-35.0 dB");
 }
+// What the framework's VST3 hosting stores for an instance whose component state
+// is `blob`: the host side of a saved session.
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& blob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary (state, hostBlob);
+    return hostBlob;
+}
+
+juce::MemoryBlock pluginBlob (const char* text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (std::strlen (text)));
+    out.write (text, std::strlen (text));
+    out.flush();
+    return block;
+}
+
+// A session holding a damaged chunk must not hang the host when it is restored:
+// the chunk is ignored and the instance keeps its values.
+TEST_F (HostedVelour, IgnoresChunksThatWouldHangTheXmlReader)
+{
+    using namespace std::chrono_literals;
+    juce::MemoryBlock fuzzFinding;
+    {
+        juce::MemoryOutputStream out (fuzzFinding, false);
+        juce::Base64::convertFromBase64 (
+            out, "VkMyIf///388P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVLlRGLTgiPz4gPFZlbG91cj48UEFSQU0gaWRjIj11dG9mZiIgdmFsdWU9Ijgw"
+                 "MC4wIi8+PFBBHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHlJBTSBpZD0icmVzb25hbmNlIiA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5n"
+                 "PSJVVEYtOCI/PiBWZWxvdXI+PFBBUkFNIGlkPSJjdXRvZmYiIHZhbHVlPSI4MDAuMCIvPjxQQVJBYE0gaWQ9InJlc29uYW5jZSIgPD94bWwgdmVy"
+                 "c2lvbj0iMS4wIiBlbmNvZGluZz0iVVRGLTgiPz4gPE90aGVyZT0iMC4yNSIvPjxQQVJBTSBpZD0idGhyZXNob2xkIiB2YWx1ZT0iLTYwLjAiLz48"
+                 "UHZhbHVlPSIwLjAiLz48L1ZlbG91cj4A");
+    }
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } chunks[] = {
+        { "instruction followed by text", pluginBlob ("<Velour><?x?>a</Velour>") },
+        { "the fuzzer's finding", fuzzFinding },
+    };
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* cutoff = plugin->getParameters()[0];
+    cutoff->setValueNotifyingHost (cutoff->getValueForText ("1.2 KHz"));
+
+    for (const auto& chunk : chunks)
+    {
+        SCOPED_TRACE (chunk.name);
+        const auto hostBlob = hostStateAround (chunk.blob);
+        const auto before = std::chrono::steady_clock::now();
+        plugin->setStateInformation (hostBlob.getData(), static_cast<int> (hostBlob.getSize()));
+        EXPECT_LT (std::chrono::steady_clock::now() - before, 2000ms) << "a bound against a hang, not a speed target";
+        EXPECT_EQ (cutoff->getCurrentValueAsText(), "1.2 KHz");
+    }
+}
+
 // A host that unloads the plugin while its update check waits on a server that
 // has gone quiet must not wait for the server: the instance goes at once.
 TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)

@@ -148,6 +148,14 @@ TEST (State, AcceptsTheRootNameInAnyCase)
     EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 900.0f);
 }
 
+// A 360-byte blob on which the framework's XML reader spun for ever.
+const char* const kInstructionLoopFinding =
+    "VkMyIf///388P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVLlRGLTgiPz4gPFZlbG91cj48UEFSQU0gaWRjIj11dG9mZiIgdmFsdWU9Ijgw"
+    "MC4wIi8+PFBBHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHlJBTSBpZD0icmVzb25hbmNlIiA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5n"
+    "PSJVVEYtOCI/PiBWZWxvdXI+PFBBUkFNIGlkPSJjdXRvZmYiIHZhbHVlPSI4MDAuMCIvPjxQQVJBYE0gaWQ9InJlc29uYW5jZSIgPD94bWwgdmVy"
+    "c2lvbj0iMS4wIiBlbmNvZGluZz0iVVRGLTgiPz4gPE90aGVyZT0iMC4yNSIvPjxQQVJBTSBpZD0idGhyZXNob2xkIiB2YWx1ZT0iLTYwLjAiLz48"
+    "UHZhbHVlPSIwLjAiLz48L1ZlbG91cj4A";
+
 TEST (State, IgnoresBlobsThatAreNotOurs)
 {
     const auto goodBlob = blobFromXml (R"(<Velour><PARAM id="cutoff" value="900"/></Velour>)");
@@ -178,6 +186,14 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
         return block;
     };
 
+    juce::MemoryBlock fuzzFinding;
+    {
+        juce::MemoryOutputStream out (fuzzFinding, false);
+        juce::Base64::convertFromBase64 (out, kInstructionLoopFinding);
+    }
+    const auto deeplyNested = "<Velour>" + juce::String::repeatedString ("<a>", 100000)
+                              + juce::String::repeatedString ("</a>", 100000) + "</Velour>";
+
     const struct
     {
         const char* name;
@@ -200,6 +216,15 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
         { "repeated value attribute", rawText (R"(<Velour><PARAM id="cutoff" value="900" value="0"/></Velour>)") },
         { "repeated id attribute", rawText (R"(<Velour><PARAM id="cutoff" id="threshold" value="-20"/></Velour>)") },
         { "repeated attribute elsewhere", rawText (R"(<Velour a="1" a="2"><PARAM id="cutoff" value="900"/></Velour>)") },
+        // Well-formed, but the framework's own reader never returns on it.
+        { "instruction followed by text", rawText ("<Velour><?x?>a</Velour>") },
+        { "instruction followed by text in a PARAM", rawText (R"(<Velour><PARAM id="cutoff" value="900"><?x?>a</PARAM></Velour>)") },
+        // Found by the fuzzer: the same loop inside a damaged copy of our state.
+        { "fuzzer finding: instruction loop", fuzzFinding },
+        // Entities of the blob's own could grow without bound or name files.
+        { "document type declaration", rawText (R"(<!DOCTYPE Velour [<!ENTITY c "900">]><Velour><PARAM id="cutoff" value="&c;"/></Velour>)") },
+        // Deeper than any state; a recursive reader would run out of stack.
+        { "nested a hundred thousand deep", rawText (deeplyNested.toRawUTF8()) },
     };
 
     for (const auto& c : cases)
@@ -223,6 +248,31 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
         restore (processor, junk);
     }
     EXPECT_EQ (allValues (processor), before);
+}
+
+// Comments, the XML declaration with any encoding named, and blanks between
+// elements are all well-formed XML: a state that has them loads as any other.
+TEST (State, LoadsWellFormedStatesWithCommentsAndInstructions)
+{
+    const char* const texts[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?><Velour><!-- saved --><PARAM id="cutoff" value="900"/></Velour>)",
+        R"(<?xml version="1.0" encoding="ISO-8859-1"?><Velour><PARAM id="cutoff" value="900"/></Velour>)",
+        "<Velour>\n  <PARAM id=\"cutoff\" value=\"900\"/>\r\n\t<PARAM id=\"threshold\" value=\"-20.0\"/>\n</Velour>\n",
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        VelourAudioProcessor processor { nullptr, "" };
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (std::strlen (text) + 1));
+        out.write (text, std::strlen (text) + 1);
+        out.flush();
+        restore (processor, block);
+        EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 900.0f);
+    }
 }
 
 TEST (Buses, AcceptsMatchingMonoOrStereoOnly)

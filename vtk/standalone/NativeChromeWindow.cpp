@@ -13,6 +13,17 @@ NativeChromeWindow::NativeChromeWindow (const juce::String& title, juce::Colour 
     // would grow into the freed space.
     keepContentSize ([this] { setUsingNativeTitleBar (true); });
     hideOptionsButton();
+
+    Component::addChildComponent (noticeStrip);
+    noticeStrip.onSettings = [this] { getPluginHolder()->showAudioSettingsDialog(); };
+    noticeStrip.onChange = [this]
+    {
+        keepContentSize ([this]
+        {
+            noticeStripShown = noticeStrip.hasNotices();
+            resized();
+        });
+    };
 }
 
 NativeChromeWindow::~NativeChromeWindow() = default;
@@ -22,6 +33,18 @@ void NativeChromeWindow::resized()
     juce::StandaloneFilterWindow::resized();
     // Every layout pass of the base places the button again.
     hideOptionsButton();
+
+    const auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+    noticeStrip.setBounds (border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(),
+                           noticeStripShown ? NoticeStrip::kHeight : 0);
+}
+
+juce::BorderSize<int> NativeChromeWindow::getContentComponentBorder()
+{
+    auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+    if (noticeStripShown)
+        border.setTop (border.getTop() + NoticeStrip::kHeight);
+    return border;
 }
 
 void NativeChromeWindow::setMenuBarKeepingContentSize (juce::MenuBarModel* model)

@@ -1,5 +1,7 @@
 #include "VtkStandaloneApp.h"
 
+#include "SettingsFileCheck.h"
+
 namespace vtk::standalone
 {
 juce::PropertiesFile::Options LatticeStandaloneApp::settingsOptions()
@@ -55,6 +57,9 @@ void LatticeStandaloneApp::initialise (const juce::String&)
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         return;
 
+    // Before the framework reads the file: it must never hang on it.
+    const bool settingsWereReset = setAsideUnreadableSettings (settingsOptions().getDefaultFile());
+
     const auto title = getApplicationName();
     auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
     const auto background = defaultLook.isColourSpecified (juce::ResizableWindow::backgroundColourId)
@@ -62,6 +67,20 @@ void LatticeStandaloneApp::initialise (const juce::String&)
                                 : juce::Colours::black;
 
     mainWindow = std::make_unique<NativeChromeWindow> (title, background, appProperties.getUserSettings());
+
+    auto& notices = mainWindow->getNoticeStrip();
+    if (settingsWereReset)
+        notices.setNotice (NoticeStrip::Topic::settingsFile, kSettingsResetNotice);
+
+    auto& devices = mainWindow->getPluginHolder()->deviceManager;
+    const auto savedSetup = appProperties.getUserSettings()->getXmlValue ("audioSetup");
+    const auto outcome = openAnAudioDevice (devices, savedSetup.get());
+    notices.setNotice (NoticeStrip::Topic::audioDevice, outcome.notice());
+    deviceNoticeKeeper = std::make_unique<AudioDeviceNoticeKeeper> (devices, outcome, [this]
+    {
+        if (mainWindow != nullptr)
+            mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::audioDevice, {});
+    });
     menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder());
 
    #if JUCE_MAC
@@ -84,6 +103,7 @@ void LatticeStandaloneApp::shutdown()
    #endif
 
     menuModel = nullptr;
+    deviceNoticeKeeper = nullptr;
     mainWindow = nullptr;
     quitSignals = nullptr;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioDeviceFallback.h"
 #include "AudioSettingsMenu.h"
 #include "NativeChromeWindow.h"
 #include "QuitSignals.h"
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<NativeChromeWindow> mainWindow;
     std::unique_ptr<AudioSettingsMenu> menuModel;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<AudioDeviceNoticeKeeper> deviceNoticeKeeper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LatticeStandaloneApp)
 };

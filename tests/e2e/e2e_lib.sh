@@ -17,6 +17,26 @@ while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_
 done
 export DISPLAY=":$display_number"
 
+# ALSA sees only what the test gives it, never the machine's own set-up.
+# use_alsa broken: a default device that is listed but cannot open, as when
+#   ALSA's default points to a sound server that is not running;
+# use_alsa null: a default device that opens and discards what it is given.
+use_alsa()
+{
+    case "$1" in
+        broken) cat >"$work/alsa.conf" <<'ALSA'
+pcm.!default { type hw card 31 hint { show on description "Default device that cannot open" } }
+ALSA
+        ;;
+        null) cat >"$work/alsa.conf" <<'ALSA'
+pcm.!default { type null hint { show on description "Discards all samples" } }
+ALSA
+        ;;
+    esac
+    export ALSA_CONFIG_PATH="$work/alsa.conf"
+}
+use_alsa broken
+
 pids=()
 app_pid=""
 failures=0
@@ -95,13 +115,37 @@ write_jack_settings()   # write_jack_settings [FILTER_STATE]: JACK device, input
 
 start_services()   # Xvfb and a JACK dummy server at 48 kHz / 256 frames
 {
+    start_xvfb
+    start_jack
+}
+
+start_app_without_jack()   # starts the app and waits for its window
+{
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 150); do
+        [ -n "$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null)" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
+        sleep 0.1
+    done
+    die "the app did not show its window"
+}
+
+start_xvfb()
+{
     Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    die "Xvfb did not start"
+}
+
+start_jack()
+{
     jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
-    xdpyinfo >/dev/null 2>&1 || die "Xvfb did not start"
+    jack_pid=$!
+    pids+=($jack_pid)
+    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
+    die "JACK dummy server did not start"
 }
 
 start_app()   # starts the app and waits for its four JACK ports

@@ -68,10 +68,11 @@ void NoticeStrip::paint (juce::Graphics& g)
 
 void NoticeStrip::resized()
 {
+    // The "Settings..." button sits where the muted-input notice has its own.
     auto area = getLocalBounds().reduced (5);
-    dismissButton.setBounds (area.removeFromRight (20));
-    area.removeFromRight (4);
     settingsButton.setBounds (area.removeFromRight (70));
+    area.removeFromRight (4);
+    dismissButton.setBounds (area.removeFromRight (20));
     message.setBounds (area);
 }
 } // namespace vtk::standalone

@@ -68,14 +68,13 @@ void LatticeStandaloneApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<NativeChromeWindow> (title, background, appProperties.getUserSettings());
 
-    auto& notices = mainWindow->getNoticeStrip();
     if (settingsWereReset)
-        notices.setNotice (NoticeStrip::Topic::settingsFile, kSettingsResetNotice);
+        notify (NoticeStrip::Topic::settingsFile, kSettingsResetNotice);
 
     auto& devices = mainWindow->getPluginHolder()->deviceManager;
     const auto savedSetup = appProperties.getUserSettings()->getXmlValue ("audioSetup");
     const auto outcome = openAnAudioDevice (devices, savedSetup.get());
-    notices.setNotice (NoticeStrip::Topic::audioDevice, outcome.notice());
+    notify (NoticeStrip::Topic::audioDevice, outcome.notice());
     deviceNoticeKeeper = std::make_unique<AudioDeviceNoticeKeeper> (devices, outcome, [this]
     {
         if (mainWindow != nullptr)
@@ -91,6 +90,16 @@ void LatticeStandaloneApp::initialise (const juce::String&)
    #endif
 
     mainWindow->setVisible (true);
+}
+
+void LatticeStandaloneApp::notify (NoticeStrip::Topic topic, const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    // In the window, and on the terminal or in the session's log.
+    mainWindow->getNoticeStrip().setNotice (topic, text);
+    juce::Logger::writeToLog (getApplicationName() + ": " + text);
 }
 
 void LatticeStandaloneApp::shutdown()

@@ -29,6 +29,8 @@ public:
     static juce::PropertiesFile::Options settingsOptions();
 
 private:
+    void notify (NoticeStrip::Topic topic, const juce::String& text);
+
     vtk::ui::LatticeLookAndFeel lookAndFeel;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<NativeChromeWindow> mainWindow;

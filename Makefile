@@ -60,11 +60,13 @@ test: test-main test-asan test-tsan
 test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with every kept fuzz input replayed through its entry point, and
 # the update check (the one piece with threads of its own) under ThreadSanitizer.
 SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
-ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests
-ASAN_TESTS := ^(dsp|update|plugin|update_check)\.
+ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
+	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
+ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
 
 test-asan: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined >/dev/null
@@ -100,9 +102,13 @@ clean:
 # ---------------------------------------------------------------------------
 # `make fuzz`: libFuzzer on the feed, version, address and state readers, in a
 # clang tree of their own with address and undefined-behaviour checks. Each
-# target runs FUZZ_SECONDS on a scratch corpus (new inputs go there, the seeds in
-# fuzz/corpus stay as committed); a crash, timeout or leak fails the target.
-FUZZ_SECONDS       ?= 60
+# target runs FUZZ_SECONDS on a scratch corpus (new inputs go there; the seeds in
+# fuzz/corpus and the findings in fuzz/findings stay as committed); a crash,
+# timeout or leak fails the target, and the input that did it is copied into
+# fuzz/findings/TARGET/ to be committed: `make test` replays every kept input.
+# 240 s gives the state target a few hundred thousand runs; the framework's
+# XML loop took about 46 thousand to find.
+FUZZ_SECONDS       ?= 240
 FUZZ_BUILD         ?= build-fuzz
 FUZZ_TARGETS       := fuzz_feed fuzz_semver fuzz_url fuzz_state
 FUZZ_BUILD_WRAPPER ?=
@@ -120,16 +126,21 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/fuzz-logs $(FUZZ_BUILD)/fuzz-artifacts; \
 	for t in $(FUZZ_TARGETS); do \
-		seeds=fuzz/corpus/$${t#fuzz_}; scratch=$(FUZZ_BUILD)/corpus/$${t#fuzz_}; log=$(FUZZ_BUILD)/fuzz-logs/$$t.log; \
-		mkdir -p $$scratch; \
+		seeds=fuzz/corpus/$${t#fuzz_}; findings=fuzz/findings/$${t#fuzz_}; \
+		scratch=$(FUZZ_BUILD)/corpus/$${t#fuzz_}; log=$(FUZZ_BUILD)/fuzz-logs/$$t.log; \
+		mkdir -p $$scratch $$findings; \
 		echo "== $$t: $(FUZZ_SECONDS) s on $$seeds"; \
 		if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
 			$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 \
 			-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/$$t- \
-			$$scratch $$seeds >$$log 2>&1; then \
+			$$scratch $$seeds $$findings >$$log 2>&1; then \
 			grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb|INFO: seed corpus)' $$log | sed 's/^/   /'; \
 		else \
-			tail -n 60 $$log; echo "== $$t FAILED (log: $$log, inputs: $(FUZZ_BUILD)/fuzz-artifacts/)"; exit 1; \
+			tail -n 60 $$log; \
+			for found in $(FUZZ_BUILD)/fuzz-artifacts/$$t-*; do \
+				[ -f "$$found" ] && cp "$$found" "$$findings/$$(basename "$$found" | sed "s/^$$t-//")"; \
+			done; \
+			echo "== $$t FAILED (log: $$log; the input is kept in $$findings: commit it)"; exit 1; \
 		fi; \
 	done; \
 	echo "== fuzz: no crash, timeout or leak in $(FUZZ_TARGETS)"

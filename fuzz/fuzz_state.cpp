@@ -21,10 +21,27 @@ using Values = std::array<float, kParameterCount>;
 
 // One processor for the whole run, as a host keeps one instance across many
 // restores. No site address: the update check never starts.
+VelourAudioProcessor*& instance()
+{
+    static VelourAudioProcessor* processor = nullptr;
+    return processor;
+}
+
+// The framework's message thread singletons, which the parameter tree's timer needs.
+juce::ScopedJuceInitialiser_GUI*& framework()
+{
+    static juce::ScopedJuceInitialiser_GUI* initialiser = nullptr;
+    return initialiser;
+}
+
 VelourAudioProcessor& processor()
 {
-    static auto* const instance = new VelourAudioProcessor { nullptr, "" };
-    return *instance;
+    if (instance() == nullptr)
+    {
+        framework() = new juce::ScopedJuceInitialiser_GUI();
+        instance() = new VelourAudioProcessor { nullptr, "" };
+    }
+    return *instance();
 }
 
 [[noreturn]] void fail (const char* what, const char* id, float value)
@@ -61,6 +78,15 @@ Values checkedValues (VelourAudioProcessor& p)
     return values;
 }
 } // namespace
+
+// The replay program ends the run with this; libFuzzer never does.
+extern "C" void VelourFuzzTeardown()
+{
+    delete instance();
+    instance() = nullptr;
+    delete framework();
+    framework() = nullptr;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

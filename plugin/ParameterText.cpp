@@ -1,14 +1,63 @@
 #include "ParameterText.h"
 
+#include "ParameterIds.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 namespace vlrp::text
 {
 namespace
 {
-    // The framework's decimal parse: leading blanks skipped, stops at the first
-    // character that cannot continue a number, nothing parsable gives 0.
-    float parse (const juce::String& text)
+    struct Reading
     {
-        return static_cast<float> (text.getDoubleValue());
+        double number;
+        juce::String unit; // lower case, blanks trimmed
+    };
+
+    // A decimal number at the start of the trimmed text, and what follows it.
+    std::optional<Reading> read (const juce::String& text)
+    {
+        const auto trimmed = text.trim().toStdString();
+        std::size_t i = 0;
+
+        if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
+            ++i;
+
+        const auto isDigit = [&] (std::size_t at) { return at < trimmed.size() && trimmed[at] >= '0' && trimmed[at] <= '9'; };
+        int digits = 0;
+
+        while (isDigit (i))
+            ++i, ++digits;
+
+        if (i < trimmed.size() && trimmed[i] == '.')
+        {
+            ++i;
+            while (isDigit (i))
+                ++i, ++digits;
+        }
+
+        if (digits == 0)
+            return std::nullopt;
+
+        const auto number = std::strtod (trimmed.substr (0, i).c_str(), nullptr);
+        if (! std::isfinite (number))
+            return std::nullopt;
+
+        return Reading { number, juce::String (trimmed.substr (i)).trim().toLowerCase() };
+    }
+
+    std::optional<float> scaled (const std::optional<Reading>& reading, std::initializer_list<std::pair<const char*, double>> units)
+    {
+        if (! reading)
+            return std::nullopt;
+
+        for (const auto& [unit, factor] : units)
+            if (reading->unit == unit)
+                return static_cast<float> (reading->number * factor);
+
+        return std::nullopt;
     }
 
     juce::String oneDecimal (float value)
@@ -25,13 +74,9 @@ juce::String cutoffToText (float hz)
     return oneDecimal (hz / 1000.0f) + " KHz";
 }
 
-float textToCutoff (const juce::String& text)
+std::optional<float> textToCutoff (const juce::String& text)
 {
-    // The unit is stripped by length, not by matching: "1.2KHz" loses its last digit.
-    if (text.contains ("KHz"))
-        return parse (text.dropLastCharacters (4)) * 1000.0f;
-
-    return parse (text.dropLastCharacters (3));
+    return scaled (read (text), { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } });
 }
 
 juce::String resonanceToText (float resonance)
@@ -39,9 +84,9 @@ juce::String resonanceToText (float resonance)
     return oneDecimal (resonance * 100.0f);
 }
 
-float textToResonance (const juce::String& text)
+std::optional<float> textToResonance (const juce::String& text)
 {
-    return parse (text) / 100.0f;
+    return scaled (read (text), { { "", 0.01 }, { "%", 0.01 } });
 }
 
 juce::String envelopeAmountToText (float amount)
@@ -52,12 +97,12 @@ juce::String envelopeAmountToText (float amount)
     return juce::String (static_cast<double> (amount * 100.0f));
 }
 
-float textToEnvelopeAmount (const juce::String& text)
+std::optional<float> textToEnvelopeAmount (const juce::String& text)
 {
-    if (text.equalsIgnoreCase ("OFF"))
+    if (text.trim().equalsIgnoreCase ("OFF"))
         return 0.0f;
 
-    return parse (text) / 100.0f;
+    return scaled (read (text), { { "", 0.01 }, { "%", 0.01 } });
 }
 
 juce::String decibelsToText (float dB)
@@ -65,8 +110,21 @@ juce::String decibelsToText (float dB)
     return oneDecimal (dB) + " dB";
 }
 
-float textToDecibels (const juce::String& text)
+std::optional<float> textToDecibels (const juce::String& text)
 {
-    return parse (text.dropLastCharacters (3));
+    return scaled (read (text), { { "", 1.0 }, { "db", 1.0 } });
+}
+
+std::optional<float> textToValue (const juce::String& parameterId, const juce::String& text)
+{
+    if (parameterId == ids::cutoff)
+        return textToCutoff (text);
+    if (parameterId == ids::resonance)
+        return textToResonance (text);
+    if (parameterId == ids::envelopeAmount)
+        return textToEnvelopeAmount (text);
+    if (parameterId == ids::threshold || parameterId == ids::outputLevel)
+        return textToDecibels (text);
+    return std::nullopt;
 }
 } // namespace vlrp::text

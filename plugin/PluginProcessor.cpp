@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace vlrp
 {
@@ -18,12 +20,24 @@ namespace
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           juce::NormalisableRange<float> range, float defaultValue,
                                                           juce::String (*toText) (float),
-                                                          float (*fromText) (const juce::String&))
+                                                          std::optional<float> (*fromText) (const juce::String&))
     {
-        return std::make_unique<juce::AudioParameterFloat> (
+        // A text that reads as no value leaves the parameter where it is, so the
+        // reading needs the parameter, which exists only once it is made.
+        auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
+
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 1 }, name, range, defaultValue,
             Attributes().withStringFromValueFunction ([toText] (float v, int) { return toText (v); })
-                .withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); }));
+                .withValueFromStringFunction ([fromText, self, defaultValue] (const juce::String& t)
+                {
+                    if (const auto value = fromText (t))
+                        return *value;
+                    return *self != nullptr ? (*self)->get() : defaultValue;
+                }));
+
+        *self = parameter.get();
+        return parameter;
     }
 
     std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)

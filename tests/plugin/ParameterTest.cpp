@@ -139,26 +139,39 @@ TEST_F (Processor, ReadsTypedTextBackClampedAndSnapped)
         { "cutoff", "1.2 KHz", 1200.0f },
         { "cutoff", "440 Hz", 440.0f },
         { "cutoff", "440.0 Hz", 440.0f },
-        { "cutoff", "440.04 Hz", 440.0f },  // snapped to the 0.1 Hz grid
-        { "cutoff", "1.2 khz", 20.0f },     // lower-case k is read as hertz: 1.2, clamped
-        { "cutoff", "5000", 20.0f },        // no unit: the last three digits go, 5 Hz, clamped
-        { "cutoff", "1.2KHz", 1000.0f },    // no space: "1." remains
-        { "cutoff", "440Hz", 44.0f },       // no space: "44" remains
+        { "cutoff", "440.04 Hz", 440.0f }, // snapped to the 0.1 Hz grid
+        { "cutoff", "440Hz", 440.0f },
+        { "cutoff", "440 hz", 440.0f },
+        { "cutoff", "440", 440.0f },
+        { "cutoff", "  440 Hz  ", 440.0f },
+        { "cutoff", "1.2KHz", 1200.0f },
+        { "cutoff", "1.2 khz", 1200.0f },
+        { "cutoff", "1.2k", 1200.0f },
+        { "cutoff", "1.2 K", 1200.0f },
+        { "cutoff", "5000", 5000.0f },
+        { "cutoff", ".5k", 500.0f },
         { "cutoff", "25 KHz", 20000.0f },
+        { "cutoff", "-3 Hz", 20.0f },
         { "resonance", "10", 0.1f },
         { "resonance", "25", 0.2f },
         { "resonance", "3.2", 0.032f },
+        { "resonance", "3.2 %", 0.032f },
+        { "resonance", "3.2%", 0.032f },
         { "resonance", "0.5", 0.01f },
         { "envelopeAmount", "OFF", 0.0f },
         { "envelopeAmount", "off", 0.0f },
-        { "envelopeAmount", "oFf", 0.0f },
+        { "envelopeAmount", " oFf ", 0.0f },
         { "envelopeAmount", "50", 0.5f },
+        { "envelopeAmount", "50%", 0.5f },
         { "envelopeAmount", "100", 1.0f },
-        { "envelopeAmount", "abc", 0.0f },
         { "threshold", "-20.0 dB", -20.0f },
-        { "threshold", "-6", -10.0f },      // three characters or fewer become empty: 0, clamped
+        { "threshold", "-20 DB", -20.0f },
+        { "threshold", "-20db", -20.0f },
+        { "threshold", "-6", -10.0f }, // above the range: clamped
         { "threshold", "-95.0 dB", -80.0f },
         { "outputLevel", "+6.0 dB", 6.0f },
+        { "outputLevel", "-6", -6.0f },
+        { "outputLevel", "-6dB", -6.0f },
         { "outputLevel", "-100.0 dB", -48.0f },
         { "outputLevel", "  -3.5 dB", -3.5f },
         { "bypass", "On", 1.0f },
@@ -176,7 +189,34 @@ TEST_F (Processor, ReadsTypedTextBackClampedAndSnapped)
     }
 }
 
-TEST_F (Processor, TextRoundTripsForDecibelsAndCutoff)
+// A text that is no number, or a number in another unit, changes nothing; it
+// does not send the parameter to the bottom of its range.
+TEST_F (Processor, AnUnreadableTextLeavesTheParameterWhereItIs)
+{
+    const struct
+    {
+        const char* id;
+        float current;
+        const char* text;
+    } cases[] = {
+        { "cutoff", 800.0f, "" },           { "cutoff", 800.0f, "abc" },       { "cutoff", 800.0f, "Hz" },
+        { "cutoff", 800.0f, "440 dB" },     { "cutoff", 800.0f, "1.2 MHz" },   { "cutoff", 800.0f, "1e3" },
+        { "resonance", 0.05f, "3.2 dB" },   { "resonance", 0.05f, "high" },    { "envelopeAmount", 0.4f, "abc" },
+        { "envelopeAmount", 0.4f, "50 Hz" }, { "threshold", -40.0f, "-20 Hz" }, { "threshold", -40.0f, "-" },
+        { "outputLevel", -3.0f, "loud" },   { "outputLevel", -3.0f, "6 dB dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " '" + c.text + "'");
+        auto& p = parameter (processor, c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.current));
+        const float value = p.convertFrom0to1 (p.getValueForText (c.text));
+        EXPECT_NEAR (value, c.current, std::abs (c.current) * 1.0e-5f + 1.0e-4f);
+    }
+}
+
+TEST_F (Processor, EveryShownTextReadsBackToItsValue)
 {
     // What a host shows, typed back, gives the same value on the grid.
     const struct
@@ -185,7 +225,8 @@ TEST_F (Processor, TextRoundTripsForDecibelsAndCutoff)
         float value;
     } cases[] = { { "cutoff", 20.0f }, { "cutoff", 440.0f }, { "cutoff", 999.9f }, { "cutoff", 2500.0f },
                   { "cutoff", 20000.0f }, { "threshold", -35.0f }, { "threshold", -10.0f },
-                  { "outputLevel", -47.9f }, { "outputLevel", 6.5f } };
+                  { "outputLevel", -47.9f }, { "outputLevel", 6.5f }, { "resonance", 0.032f },
+                  { "resonance", 0.2f }, { "envelopeAmount", 0.0f }, { "envelopeAmount", 0.42f } };
 
     for (const auto& c : cases)
     {

@@ -71,6 +71,11 @@ fi
 "$render" tone100.wav unit.out.wav --set cutoff=1200 --set noise=false && \
 cmp -s text.out.wav unit.out.wav && pass "'cutoff=1.2 KHz' equals cutoff=1200" || fail "text and unit values differ"
 
+# Typed values as a person means them.
+"$render" tone100.wav typed.out.wav --set "cutoff=1.2khz" --set "outputLevel=-6" --set noise=0 && \
+"$render" tone100.wav units.out.wav --set cutoff=1200 --set outputLevel=-6.0 --set noise=0 && \
+cmp -s typed.out.wav units.out.wav && pass "'1.2khz' and '-6' read as 1200 Hz and -6 dB" || fail "typed values misread"
+
 # Block size does not change the result.
 "$render" tone100.wav b64.wav "${clean[@]}" --block 64 && cmp -s b64.wav out100.wav \
     && pass "block size leaves the output unchanged" || fail "block size changes the output"
@@ -118,6 +123,10 @@ expect_error "fractional block" "--block" o.wav tone100.wav o.wav --block 1.5
 expect_error "huge block" "--block" o.wav tone100.wav o.wav --block 100000
 expect_error "block without value" "--block needs a value" o.wav tone100.wav o.wav --block
 expect_error "unknown option" "unknown option" o.wav tone100.wav o.wav --gain 3
+expect_error "number in another unit" "cannot set cutoff" o.wav tone100.wav o.wav --set "cutoff=440 dB"
+expect_error "negative preroll" "--preroll" o.wav tone100.wav o.wav --preroll -1
+expect_error "preroll that is no number" "--preroll" o.wav tone100.wav o.wav --preroll soon
+expect_error "--force without --out-dir" "--force" o.wav tone100.wav o.wav --force
 expect_error "one file only" "exactly one input" o.wav tone100.wav
 expect_error "output directory missing" "cannot write" missing-dir/o.wav tone100.wav missing-dir/o.wav
 
@@ -149,6 +158,50 @@ fi
 cp out5k.wav keep.wav
 "$render" tone100.wav keep.wav --set cutoff=nonsense 2>/dev/null
 cmp -s keep.wav out5k.wav && pass "a failed run leaves an existing output untouched" || fail "a failed run changed an existing output"
+
+# --- Pre-roll -----------------------------------------------------------------
+# A file that is loud from its first sample renders as a host plays it after
+# silence: the default pre-roll equals 0.1 s of silence put in front, then cut off.
+sox -n -r 48000 -c 2 -b 32 -e floating-point hits.wav synth 0.05 square 110 gain -3 pad 0 0.25 repeat 3 2>/dev/null
+sox hits.wav padded.wav pad 0.1 0 2>/dev/null
+samples() { sox "$1" -t f32 - 2>/dev/null | md5sum; }
+"$render" hits.wav hits-default.wav && "$render" padded.wav padded-out.wav --preroll 0 \
+    && sox padded-out.wav padded-trimmed.wav trim 4800s 2>/dev/null \
+    && [ "$(samples hits-default.wav)" = "$(samples padded-trimmed.wav)" ] \
+    && [ "$(soxi -s hits-default.wav)" = "$(soxi -s hits.wav)" ] \
+    && pass "default pre-roll equals 0.1 s of silence in front, trimmed; same length as the input" \
+    || fail "pre-roll render differs from the padded render"
+"$render" hits.wav hits-cold.wav --preroll 0 && [ "$(samples hits-cold.wav)" != "$(samples hits-default.wav)" ] \
+    && pass "without pre-roll the first hit comes out differently" || fail "--preroll 0 changed nothing"
+"$render" hits.wav hits-block7.wav --block 7 && [ "$(samples hits-block7.wav)" = "$(samples hits-default.wav)" ] \
+    && pass "pre-roll in 7-sample blocks gives the same output" || fail "pre-roll depends on the block size"
+
+# --- Many files -----------------------------------------------------------------
+mkdir -p batch-in && cp tone100.wav batch-in/a.wav && cp tone5k.wav batch-in/b.wav && cp text.wav batch-in/c.wav
+"$render" batch-in/a.wav batch-in/c.wav batch-in/b.wav --out-dir batch-out "${clean[@]}" 2>err.txt
+rc=$?
+[ $rc -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && grep -q "c.wav" err.txt \
+    && cmp -s batch-out/a.wav out100.wav && cmp -s batch-out/b.wav out5k.wav && [ ! -e batch-out/c.wav ] \
+    && pass "a folder of files: each rendered, the bad one reported, exit 1" \
+    || fail "batch render: exit $rc, $(cat err.txt), $(ls batch-out)"
+cp out5k.wav batch-out/a.wav
+"$render" batch-in/a.wav batch-in/b.wav --out-dir batch-out "${clean[@]}" 2>err.txt
+rc=$?
+[ $rc -eq 1 ] && grep -q "exists; --force" err.txt && cmp -s batch-out/a.wav out5k.wav \
+    && pass "an existing output is kept without --force" || fail "existing output: exit $rc, $(cat err.txt)"
+"$render" batch-in/a.wav batch-in/b.wav --out-dir batch-out "${clean[@]}" --force 2>err.txt \
+    && cmp -s batch-out/a.wav out100.wav && pass "--force replaces it" || fail "--force: $(cat err.txt)"
+
+# --- Progress -------------------------------------------------------------------
+# Shown on a terminal once a render takes over a second; nothing otherwise.
+# One-sample blocks make a 40-second file take a few seconds.
+sox -n -r 48000 -c 2 -b 16 hour.wav synth 40 sine 440 gain -6 2>/dev/null
+script -qec "'$render' hour.wav hour-out.wav --block 1" /dev/null >tty.txt 2>&1
+grep -q "hour.wav *[0-9]*%" tty.txt && pass "progress with the file's name on a terminal" \
+    || fail "no progress on a terminal: $(head -c 200 tty.txt)"
+"$render" hour.wav hour-out.wav --block 1 2>err.txt && [ ! -s err.txt ] \
+    && pass "no progress when standard error is not a terminal" || fail "output on a non-terminal: $(head -c 200 err.txt)"
+rm -f hour.wav hour-out.wav
 
 # --- Speed --------------------------------------------------------------------
 start=$(date +%s.%N)

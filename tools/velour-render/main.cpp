@@ -1,11 +1,14 @@
-// velour-render: runs the Velour processor over an audio file, offline, and writes the
+// velour-render: runs the Velour processor over audio files, offline, and writes each
 // result as a 32-bit float WAV at the file's rate and channel count.
 #include "plugin/ParameterIds.h"
+#include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -25,9 +28,33 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: velour-render IN OUT [--set ID=VALUE]... [--block N]";
+constexpr const char* kUsage = "usage: velour-render IN OUT [options]  or  velour-render IN... --out-dir DIR [options]";
+constexpr const char* kHelp =
+    "Runs the Velour filter over WAV, AIFF, FLAC or Ogg Vorbis files (mono or stereo, at\n"
+    "their own rate) and writes 32-bit float WAV files of the same length.\n"
+    "\n"
+    "  IN OUT               render one file into OUT (an existing OUT is replaced)\n"
+    "  IN... --out-dir DIR  render each file into DIR/NAME.wav; an existing output is\n"
+    "                       kept unless --force is given; a file that fails is reported\n"
+    "                       and the others still render\n"
+    "  --set ID=VALUE       set a parameter, in its units (--set cutoff=800,\n"
+    "                       --set bit12=0) or as typed into a host (--set \"cutoff=1.2 kHz\",\n"
+    "                       --set outputLevel=-6dB, --set envelopeAmount=off); IDs:\n"
+    "                       cutoff resonance envelopeAmount threshold outputLevel bypass\n"
+    "                       bit12 monoSum saturation noise\n"
+    "  --preroll SECONDS    run the filter on this much silence before each file, as a\n"
+    "                       host does before playback starts, so that the controls have\n"
+    "                       settled and the envelope is armed for the first hit\n"
+    "                       (default 0.1; 0 turns it off)\n"
+    "  --block N            samples per processing block, 1 to 65536 (default 512)\n"
+    "  --force              replace existing outputs in --out-dir\n"
+    "\n"
+    "On a terminal, a render that takes longer than a second shows its progress.\n"
+    "The exit status is 0 when every file was rendered.";
 constexpr int kDefaultBlockSize = 512;
 constexpr int kMaxBlockSize = 65536;
+constexpr double kDefaultPrerollSeconds = 0.1;
+constexpr double kMaxPrerollSeconds = 60.0;
 
 /** A reason to stop, with the one line that tells the user why. */
 struct Failure
@@ -48,10 +75,13 @@ struct Failure
 
 struct Options
 {
-    std::string input;
-    std::string output;
+    std::vector<std::string> inputs;
+    std::string output;    // one input, one output
+    std::string outputDir; // or many inputs into one folder
+    bool force = false;
     std::vector<std::pair<std::string, std::string>> settings; // ID, value text
     int blockSize = kDefaultBlockSize;
+    double prerollSeconds = kDefaultPrerollSeconds;
 };
 
 std::string trimmed (const std::string& text)
@@ -87,16 +117,6 @@ std::optional<double> wholeNumber (const std::string& text)
     return value;
 }
 
-/** Whether a host's text rule could read a number from the start of the text. */
-bool startsWithNumber (const std::string& text)
-{
-    const auto t = trimmed (text);
-    std::size_t i = (! t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-    if (i < t.size() && t[i] == '.')
-        ++i;
-    return i < t.size() && std::isdigit (static_cast<unsigned char> (t[i])) != 0;
-}
-
 int parseBlockSize (const std::string& text)
 {
     const auto value = wholeNumber (text);
@@ -104,6 +124,15 @@ int parseBlockSize (const std::string& text)
         usageError ("--block needs a whole number of samples from 1 to " + std::to_string (kMaxBlockSize)
                     + ", not '" + text + "'");
     return static_cast<int> (*value);
+}
+
+double parsePreroll (const std::string& text)
+{
+    const auto value = wholeNumber (text);
+    if (! value || *value < 0.0 || *value > kMaxPrerollSeconds)
+        usageError ("--preroll needs seconds from 0 to " + juce::String (kMaxPrerollSeconds).toStdString() + ", not '"
+                    + text + "'");
+    return *value;
 }
 
 Options parseArguments (int argc, char** argv)
@@ -136,11 +165,24 @@ Options parseArguments (int argc, char** argv)
         {
             options.blockSize = parseBlockSize (valueOf ("--block"));
         }
+        else if (arg == "--preroll" || arg.rfind ("--preroll=", 0) == 0)
+        {
+            options.prerollSeconds = parsePreroll (valueOf ("--preroll"));
+        }
+        else if (arg == "--out-dir" || arg.rfind ("--out-dir=", 0) == 0)
+        {
+            options.outputDir = valueOf ("--out-dir");
+            if (options.outputDir.empty())
+                usageError ("--out-dir needs a folder");
+        }
+        else if (arg == "--force")
+        {
+            options.force = true;
+        }
         else if (arg == "--help" || arg == "-h")
         {
             std::puts (kUsage);
-            std::puts ("  Values in the parameter's units (--set cutoff=800, --set bit12=0) or as a host\n"
-                       "  reads them (--set \"cutoff=1.2 KHz\"). Writes a 32-bit float WAV.");
+            std::puts (kHelp);
             std::exit (0);
         }
         else if (arg.size() > 1 && arg[0] == '-')
@@ -153,10 +195,20 @@ Options parseArguments (int argc, char** argv)
         }
     }
 
-    if (positional.size() != 2)
-        usageError ("needs exactly one input and one output file");
+    if (! options.outputDir.empty())
+    {
+        if (positional.empty())
+            usageError ("needs at least one input file");
+        options.inputs = positional;
+        return options;
+    }
 
-    options.input = positional[0];
+    if (options.force)
+        usageError ("--force goes with --out-dir");
+    if (positional.size() != 2)
+        usageError ("needs exactly one input and one output file, or --out-dir");
+
+    options.inputs = { positional[0] };
     options.output = positional[1];
     return options;
 }
@@ -201,12 +253,12 @@ void applySetting (vlrp::VelourAudioProcessor& processor, const std::string& id,
         return;
     }
 
-    // A host's text: the parameter's own reading, which clamps into the range.
-    const bool offWord = id == vlrp::ids::envelopeAmount && lowerCase (trimmed (text)) == "off";
-    if (! offWord && ! startsWithNumber (text))
+    // A host's text, read as the plugin reads typed values; clamped into the range.
+    const auto value = vlrp::text::textToValue (id, juce::String::fromUTF8 (text.c_str()));
+    if (! value)
         bad ("not a number or a value text such as '" + parameter->getCurrentValueAsText().toStdString() + "'");
 
-    parameter->setValueNotifyingHost (parameter->getValueForText (juce::String::fromUTF8 (text.c_str())));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
 }
 
 juce::File fileFor (const std::string& path)
@@ -307,25 +359,26 @@ private:
     bool committed = false;
 };
 
-/** Shows how far a long render has come, on a terminal only. */
+/** Shows how far a render has come, on a terminal only, once it has taken a second. */
 class Progress
 {
 public:
-    Progress (juce::int64 totalFrames, double sampleRate)
-        : total (totalFrames),
-          enabled (::isatty (STDERR_FILENO) != 0 && static_cast<double> (totalFrames) > 30.0 * sampleRate)
+    Progress (juce::int64 totalFrames, std::string nameToShow)
+        : total (totalFrames), name (std::move (nameToShow)), enabled (::isatty (STDERR_FILENO) != 0),
+          start (std::chrono::steady_clock::now())
     {
     }
 
     void update (juce::int64 done)
     {
-        if (! enabled)
+        if (! enabled || (shown < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds (1)))
             return;
+
         const auto percent = static_cast<int> (100 * done / std::max<juce::int64> (1, total));
         if (percent != shown)
         {
             shown = percent;
-            std::fprintf (stderr, "\rvelour-render: %3d%%", percent);
+            std::fprintf (stderr, "\rvelour-render: %s %3d%%", name.c_str(), percent);
             std::fflush (stderr);
         }
     }
@@ -338,11 +391,28 @@ public:
 
 private:
     juce::int64 total;
+    std::string name;
     bool enabled;
+    std::chrono::steady_clock::time_point start;
     int shown = -1;
 };
 
-void render (const Options& options)
+// Runs the processor on silence, its output thrown away.
+void preroll (vlrp::VelourAudioProcessor& processor, int channels, juce::int64 frames, int blockSize)
+{
+    juce::AudioBuffer<float> silence (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < frames; position += blockSize)
+    {
+        const auto length = static_cast<int> (std::min<juce::int64> (blockSize, frames - position));
+        silence.clear();
+        juce::AudioBuffer<float> block (silence.getArrayOfWritePointers(), channels, 0, length);
+        processor.processBlock (block, midi);
+    }
+}
+
+void renderFile (const Options& options, const std::string& input, const std::string& output)
 {
     // No site address: the processor never looks for updates.
     vlrp::VelourAudioProcessor processor { nullptr, "" };
@@ -352,8 +422,8 @@ void render (const Options& options)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    auto reader = openInput (options.input, formats);
-    checkOutputPath (options.input, options.output);
+    auto reader = openInput (input, formats);
+    checkOutputPath (input, output);
 
     const auto channels = static_cast<int> (reader->numChannels);
     const double rate = reader->sampleRate;
@@ -367,23 +437,24 @@ void render (const Options& options)
 
     processor.setRateAndBufferSizeDetails (rate, options.blockSize);
     processor.prepareToPlay (rate, options.blockSize);
+    preroll (processor, channels, std::llround (options.prerollSeconds * rate), options.blockSize);
 
-    TempOutput temp (options.output);
+    TempOutput temp (output);
     auto stream = std::make_unique<juce::FileOutputStream> (fileFor (temp.getPath().string()));
     if (! stream->openedOk())
-        fail ("cannot write '" + options.output + "': " + stream->getStatus().getErrorMessage().toStdString());
+        fail ("cannot write '" + output + "': " + stream->getStatus().getErrorMessage().toStdString());
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), 32, {}, 0));
     if (writer == nullptr)
-        fail ("cannot write '" + options.output + "': no 32-bit float WAV writer for this rate and layout");
+        fail ("cannot write '" + output + "': no 32-bit float WAV writer for this rate and layout");
     stream.release(); // the writer owns it now
 
     juce::AudioBuffer<float> storage (channels, options.blockSize);
     juce::MidiBuffer midi;
     const auto total = reader->lengthInSamples;
-    Progress progress (total, rate);
+    Progress progress (total, fs::path (input).filename().string());
 
     for (juce::int64 position = 0; position < total; position += options.blockSize)
     {
@@ -391,12 +462,12 @@ void render (const Options& options)
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, 0, length);
 
         if (! reader->read (&block, 0, length, position, true, true))
-            fail ("cannot read '" + options.input + "' at sample " + std::to_string (position));
+            fail ("cannot read '" + input + "' at sample " + std::to_string (position));
 
         processor.processBlock (block, midi);
 
         if (! writer->writeFromAudioSampleBuffer (block, 0, length))
-            fail ("cannot write '" + options.output + "': writing failed at sample " + std::to_string (position));
+            fail ("cannot write '" + output + "': writing failed at sample " + std::to_string (position));
 
         progress.update (position + length);
     }
@@ -404,10 +475,57 @@ void render (const Options& options)
     processor.releaseResources();
 
     if (! writer->flush())
-        fail ("cannot write '" + options.output + "': flushing failed");
+        fail ("cannot write '" + output + "': flushing failed");
     writer.reset();
 
-    temp.commitTo (options.output);
+    temp.commitTo (output);
+}
+void report (const std::string& message)
+{
+    std::fprintf (stderr, "velour-render: %s\n", message.c_str());
+}
+
+// Many files into one folder: a file that fails does not stop the others.
+bool renderIntoFolder (const Options& options)
+{
+    std::error_code error;
+    fs::create_directories (options.outputDir, error);
+    if (! fs::is_directory (options.outputDir))
+        fail ("cannot write into '" + options.outputDir + "': " + (error ? error.message() : "not a folder"));
+
+    bool allRendered = true;
+    std::set<std::string> written;
+
+    for (const auto& input : options.inputs)
+    {
+        const auto output = (fs::path (options.outputDir) / fs::path (input).stem()).string() + ".wav";
+
+        try
+        {
+            if (! written.insert (fs::weakly_canonical (output, error).string()).second)
+                fail ("'" + input + "' would be written to '" + output + "' a second time; rename one of the inputs");
+            if (! options.force && fs::exists (output, error))
+                fail ("'" + output + "' exists; --force replaces it");
+
+            renderFile (options, input, output);
+        }
+        catch (const Failure& failure)
+        {
+            report (failure.message);
+            allRendered = false;
+        }
+    }
+
+    return allRendered;
+}
+
+bool render (const Options& options)
+{
+    if (! options.outputDir.empty())
+        return renderIntoFolder (options);
+
+    renderFile (options, options.inputs.front(), options.output);
+    return true;
 }
 } // namespace
 
@@ -415,12 +533,11 @@ int main (int argc, char** argv)
 {
     try
     {
-        render (parseArguments (argc, argv));
-        return 0;
+        return render (parseArguments (argc, argv)) ? 0 : 1;
     }
     catch (const Failure& failure)
     {
-        std::fprintf (stderr, "velour-render: %s\n", failure.message.c_str());
+        report (failure.message);
         return failure.exitCode;
     }
     catch (const std::exception& e)

@@ -62,6 +62,35 @@ TEST_F (HostedVelour, ShowsTenParametersPlusTheWrappersBypass)
     EXPECT_EQ (params[0]->getText (params[0]->getValueForText ("2.5 KHz"), 64), "2.5 KHz");
 }
 
+// What a person types into a host's parameter field, in order: an unreadable
+// text leaves the value as it was.
+TEST_F (HostedVelour, ReadsTypedValuesAsAPersonMeansThem)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const struct
+    {
+        int index;
+        const char* typed;
+        const char* shown;
+    } steps[] = {
+        { 0, "440Hz", "440.0 Hz" },   { 0, "1.2KHz", "1.2 KHz" },  { 0, "1.2 khz", "1.2 KHz" },
+        { 0, "5000", "5.0 KHz" },     { 0, "abc", "5.0 KHz" },     { 0, "300 dB", "5.0 KHz" },
+        { 0, " 440 hz ", "440.0 Hz" }, { 4, "-6", "-6.0 dB" },     { 4, "+3 dB", "3.0 dB" },
+        { 3, "-20DB", "-20.0 dB" },   { 1, "10%", "10.0" },        { 2, "off", "OFF" },
+        { 2, "50", "50" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.typed);
+        auto* parameter = plugin->getParameters()[step.index];
+        parameter->setValueNotifyingHost (parameter->getValueForText (step.typed));
+        EXPECT_EQ (parameter->getCurrentValueAsText(), step.shown);
+    }
+}
+
 TEST_F (HostedVelour, ProcessesAudioAndMovesStateToASecondInstance)
 {
     auto first = load();
@@ -195,17 +224,84 @@ TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)
     plugin = nullptr;
     EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
 }
+// The values the committed state fixtures hold, set through the host as texts.
+const struct
+{
+    int index;
+    const char* text;
+} kFixtureValues[] = {
+    { 0, "1.2 KHz" }, { 1, "15.0" }, { 2, "25" },   { 3, "-60.0 dB" }, { 4, "-6.5 dB" },
+    { 5, "On" },      { 6, "Off" },  { 7, "On" },   { 8, "Off" },      { 9, "Off" },
+};
+
+juce::File fixturesFolder;
+
+// A session saved by an earlier version must open with the same values in every
+// later one.
+TEST_F (HostedVelour, RestoresAHostStateSavedByVersion1_0_1)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (fixturesFolder.getChildFile ("vst3-host-1.0.1.bin").loadFileAsData (saved));
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    for (const auto& value : kFixtureValues)
+        EXPECT_EQ (plugin->getParameters()[value.index]->getCurrentValueAsText(), value.text) << value.index;
+}
+
+// Writes the fixtures from the plugin as built: the host's blob and the plugin's
+// own blob inside it. Run once per released version, never to make a test pass.
+int writeFixtures (const juce::File& folder)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
+    juce::String error;
+    auto plugin = types.isEmpty() ? nullptr : formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    if (plugin == nullptr)
+        return 1;
+
+    for (const auto& value : kFixtureValues)
+    {
+        auto* parameter = plugin->getParameters()[value.index];
+        parameter->setValueNotifyingHost (parameter->getValueForText (value.text));
+    }
+
+    juce::MemoryBlock hostBlob;
+    plugin->getStateInformation (hostBlob);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), static_cast<int> (hostBlob.getSize()));
+    juce::MemoryBlock pluginBlob;
+    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr
+        || ! pluginBlob.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()))
+        return 1;
+
+    folder.createDirectory();
+    return folder.getChildFile ("vst3-host-1.0.1.bin").replaceWithData (hostBlob.getData(), hostBlob.getSize())
+                   && folder.getChildFile ("plugin-1.0.1.bin").replaceWithData (pluginBlob.getData(), pluginBlob.getSize())
+               ? 0
+               : 1;
+}
 } // namespace
 
+// usage: velour_vst3_host_test BUNDLE FIXTURES [gtest options]
+//        velour_vst3_host_test BUNDLE FIXTURES --write-fixtures
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    if (argc < 2)
+    if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s path/to/Velour.vst3\n", argv[0]);
+        std::fprintf (stderr, "usage: %s path/to/Velour.vst3 path/to/state-fixtures [--write-fixtures]\n", argv[0]);
         return 2;
     }
     // The bundle folder, with any ".." resolved, as a host would find it.
-    bundlePath = juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]))).getFullPathName();
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    bundlePath = juce::File (cwd.getChildFile (juce::String::fromUTF8 (argv[1]))).getFullPathName();
+    fixturesFolder = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
+
+    if (argc > 3 && juce::String (argv[3]) == "--write-fixtures")
+        return writeFixtures (fixturesFolder);
+
     return RUN_ALL_TESTS();
 }

@@ -275,6 +275,20 @@ TEST (State, LoadsWellFormedStatesWithCommentsAndInstructions)
     }
 }
 
+// A state saved by an earlier version restores to the same ten values in every
+// later one. The blob was written by the plugin as built at that version.
+TEST (State, RestoresAStateSavedByVersion1_0_1)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (VELOUR_STATE_FIXTURES).getChildFile ("plugin-1.0.1.bin").loadFileAsData (saved));
+    VelourAudioProcessor processor { nullptr, "" };
+    restore (processor, saved);
+    const std::vector<float> expected { 1200.0f, 0.15f, 0.25f, -60.0f, -6.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    const auto values = allValues (processor);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (values[i], expected[i], 1.0e-5f) << kIds[i];
+}
+
 TEST (Buses, AcceptsMatchingMonoOrStereoOnly)
 {
     using Set = juce::AudioChannelSet;

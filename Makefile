@@ -61,8 +61,8 @@ test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with every kept fuzz input replayed through its entry point, and
-# the update check (the one piece with threads of its own) under ThreadSanitizer.
+# with every kept fuzz input replayed through its entry point, and the processor,
+# editor and update check under ThreadSanitizer.
 SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
 	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
@@ -75,11 +75,16 @@ test-asan: test-deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest -R '$(ASAN_TESTS)' -j4 --output-on-failure --timeout 600
 
+# The processor, its editor and the real-time paths run with the message
+# thread, the audio thread and the update check at once in every host.
+TSAN_TARGETS := velour_plugin_tests velour_update_check_tests
+TSAN_TESTS := ^(plugin|update_check)\.
+
 test-tsan: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
-	cmake --build $(BUILD)-tsan --target velour_update_check_tests -j$(JOBS)
+	cmake --build $(BUILD)-tsan --target $(TSAN_TARGETS) -j$(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-		ctest -R '^update_check\.' -j4 --output-on-failure --timeout 600
+		ctest -R '$(TSAN_TESTS)' -j4 --output-on-failure --timeout 600
 
 run: build-for-run
 	$(STANDALONE)

@@ -18,6 +18,7 @@ APT_ENV := DEBIAN_FRONTEND=noninteractive
 
 STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
 VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
+VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan run install-plugins bench clean
@@ -96,7 +97,9 @@ install-plugins: build-for-run
 	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2
 	cp -r $(VST3_BUNDLE) $(HOME)/.vst3/
 	cp -r $(LV2_BUNDLE) $(HOME)/.lv2/
-	@echo "Installed Velour.vst3 into ~/.vst3 and Velour.lv2 into ~/.lv2"
+	mkdir -p "$(HOME)/.vst3/presets/Velour/Velour"
+	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/"
+	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour) and Velour.lv2 into ~/.lv2"
 
 bench: build-for-test
 	$(BUILD)/bench/velour_bench

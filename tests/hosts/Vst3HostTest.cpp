@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../update/LoopbackFeedServer.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,41 @@ const struct
 };
 
 juce::File fixturesFolder;
+juce::File presetsFolder;
+
+// Every factory preset file, loaded as a VST3 host loads a .vstpreset, gives the
+// ten values of the bank.
+TEST_F (HostedVelour, LoadsEveryFactoryPresetFile)
+{
+    const auto& bank = vlrp::factoryPresets();
+    ASSERT_FALSE (bank.empty());
+
+    for (const auto& preset : bank)
+    {
+        SCOPED_TRACE (preset.name);
+        juce::MemoryBlock file;
+        ASSERT_TRUE (presetsFolder.getChildFile (juce::String (preset.name) + ".vstpreset").loadFileAsData (file));
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        // As a host does it: through the instance's VST3 extensions.
+        struct PresetLoader : juce::ExtensionsVisitor
+        {
+            const juce::MemoryBlock& data;
+            bool loaded = false;
+            explicit PresetLoader (const juce::MemoryBlock& d) : data (d) {}
+            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
+        } loader { file };
+        plugin->getExtensions (loader);
+        ASSERT_TRUE (loader.loaded);
+
+        vlrp::VelourAudioProcessor reference { nullptr, "" };
+        vlrp::applyFactoryPreset (reference.getValueTreeState(), preset);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (plugin->getParameters()[i]->getCurrentValueAsText(), reference.getParameters()[i]->getCurrentValueAsText())
+                << preset.values[static_cast<size_t> (i)].first;
+    }
+}
 
 // A session saved by an earlier version must open with the same values in every
 // later one.
@@ -285,22 +322,24 @@ int writeFixtures (const juce::File& folder)
 }
 } // namespace
 
-// usage: velour_vst3_host_test BUNDLE FIXTURES [gtest options]
-//        velour_vst3_host_test BUNDLE FIXTURES --write-fixtures
+// usage: velour_vst3_host_test BUNDLE FIXTURES PRESETS [gtest options]
+//        velour_vst3_host_test BUNDLE FIXTURES PRESETS --write-fixtures
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    if (argc < 3)
+    if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s path/to/Velour.vst3 path/to/state-fixtures [--write-fixtures]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s path/to/Velour.vst3 path/to/state-fixtures path/to/vstpresets [--write-fixtures]\n",
+                      argv[0]);
         return 2;
     }
     // The bundle folder, with any ".." resolved, as a host would find it.
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     bundlePath = juce::File (cwd.getChildFile (juce::String::fromUTF8 (argv[1]))).getFullPathName();
     fixturesFolder = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
+    presetsFolder = cwd.getChildFile (juce::String::fromUTF8 (argv[3]));
 
-    if (argc > 3 && juce::String (argv[3]) == "--write-fixtures")
+    if (argc > 4 && juce::String (argv[4]) == "--write-fixtures")
         return writeFixtures (fixturesFolder);
 
     return RUN_ALL_TESTS();

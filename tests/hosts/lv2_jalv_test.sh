@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Hosts the built Velour.lv2 in jalv on a private JACK dummy server: the plugin
-# must instantiate and register its audio ports. Everything started here is
-# stopped here, by process id.
+# must instantiate and register its audio ports, and load every factory preset.
+# Everything started here is stopped here, by process id.
 set -u
 bundle="$1"
 uri="$2"
+presets_table="$3"
 
 work=$(mktemp -d)
 server="velour-lv2-$$"
 export JACK_DEFAULT_SERVER="$server"
 export JACK_NO_AUDIO_RESERVATION=1
-export LV2_PATH="$(dirname "$bundle")"
+# The bundle, and the LV2 specifications that name the plugin classes.
+export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 jackd_pid=""
 jalv_pid=""
 
@@ -37,6 +39,15 @@ audio_ports=$(grep -c 'lv2core#AudioPort' <<<"$info")
 labels=$(grep -o 'rdfs:label "[^"]*" ;' "$bundle/dsp.ttl" | grep -v '"On"\|"Off"' | sed 's/rdfs:label "\(.*\)" ;/\1/' | paste -sd '|')
 expected="Cutoff|Resonance|Attack|Threshold|Output Level|Bypass|12bit|Mono Sum|Saturation|Noise"
 [ "$labels" = "$expected" ] || fail "parameters declared as '$labels', expected '$expected'"
+grep -q 'Class: *Lowpass Filter Plugin' <<<"$info" || fail "not declared a low-pass filter: $(grep Class: <<<"$info" | head -1)"
+
+# Every factory preset, listed by name.
+names=$(python3 -c 'import json,sys; [print(p["name"]) for p in json.load(open(sys.argv[1]))["presets"]]' "$presets_table")
+listed=$(sed -n '/^\tPresets:/,/^\t[A-Z]/p' <<<"$info" | sed 's/^[[:space:]]*//' | sed 's/^Presets: *//')
+while read -r name; do
+    grep -qxF "$name" <<<"$listed" || fail "lv2info does not list the preset '$name'"
+done <<<"$names"
+echo "lv2info lists $(grep -c . <<<"$names") factory presets"
 
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
@@ -47,7 +58,7 @@ jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did
 # this script holds open for as long as it runs.
 mkfifo "$work/stdin"
 exec 3<>"$work/stdin"
-jalv -n velour_lv2 "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
+stdbuf -oL jalv -n velour_lv2 "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 
 ports=""
@@ -60,3 +71,14 @@ echo "$ports"
 [ "$(grep -c . <<<"$ports")" -ge 4 ] || fail "jalv did not register the plugin's four audio ports"
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited"
 echo "jalv hosts $uri with its ports"
+
+# jalv loads each preset through the plugin's state interface.
+while read -r name; do
+    slug=$(tr 'A-Z' 'a-z' <<<"$name" | sed 's/[^a-z0-9]\{1,\}/-/g; s/^-//; s/-$//')
+    echo "preset $uri:preset:$slug" >&3
+done <<<"$names"
+echo "presets" >&3
+sleep 1
+kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited while loading the presets"
+grep -qi "error\|fail\|unknown" "$work/jalv.log" && fail "jalv reported a problem loading the presets"
+echo "jalv loaded every factory preset"

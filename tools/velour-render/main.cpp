@@ -1,5 +1,6 @@
 // velour-render: runs the Velour processor over audio files, offline, and writes each
 // result as a 32-bit float WAV at the file's rate and channel count.
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
@@ -42,6 +43,9 @@ constexpr const char* kHelp =
     "                       --set outputLevel=-6dB, --set envelopeAmount=off); IDs:\n"
     "                       cutoff resonance envelopeAmount threshold outputLevel bypass\n"
     "                       bit12 monoSum saturation noise\n"
+    "  --preset NAME        start from a factory preset (any letter case); --set\n"
+    "                       changes values on top of it\n"
+    "  --list-presets       print the factory presets and what each is for\n"
     "  --preroll SECONDS    run the filter on this much silence before each file, as a\n"
     "                       host does before playback starts, so that the controls have\n"
     "                       settled and the envelope is armed for the first hit\n"
@@ -79,6 +83,7 @@ struct Options
     std::string output;    // one input, one output
     std::string outputDir; // or many inputs into one folder
     bool force = false;
+    const vlrp::FactoryPreset* preset = nullptr;
     std::vector<std::pair<std::string, std::string>> settings; // ID, value text
     int blockSize = kDefaultBlockSize;
     double prerollSeconds = kDefaultPrerollSeconds;
@@ -174,6 +179,19 @@ Options parseArguments (int argc, char** argv)
             options.outputDir = valueOf ("--out-dir");
             if (options.outputDir.empty())
                 usageError ("--out-dir needs a folder");
+        }
+        else if (arg == "--preset" || arg.rfind ("--preset=", 0) == 0)
+        {
+            const auto name = valueOf ("--preset");
+            options.preset = vlrp::findFactoryPreset (trimmed (name));
+            if (options.preset == nullptr)
+                usageError ("no factory preset '" + name + "' (--list-presets shows them)");
+        }
+        else if (arg == "--list-presets")
+        {
+            for (const auto& preset : vlrp::factoryPresets())
+                std::printf ("%-16s %s\n", preset.name.c_str(), preset.description.c_str());
+            std::exit (0);
         }
         else if (arg == "--force")
         {
@@ -416,6 +434,9 @@ void renderFile (const Options& options, const std::string& input, const std::st
 {
     // No site address: the processor never looks for updates.
     vlrp::VelourAudioProcessor processor { nullptr, "" };
+
+    if (options.preset != nullptr)
+        vlrp::applyFactoryPreset (processor.getValueTreeState(), *options.preset);
 
     for (const auto& [id, value] : options.settings)
         applySetting (processor, id, value);

@@ -162,12 +162,13 @@ cmp -s keep.wav out5k.wav && pass "a failed run leaves an existing output untouc
 # --- Factory presets ------------------------------------------------------------
 "$render" --list-presets >presets.txt && grep -q "^Drum Pump " presets.txt && [ "$(wc -l < presets.txt)" -ge 8 ] \
     && pass "--list-presets lists the bank with descriptions" || fail "--list-presets: $(cat presets.txt)"
-# "Clean Low-Pass": 2 kHz, resonance 3.2, no envelope, every colour stage off.
+# "Clean Low-Pass": 2 kHz, resonance 3.2, no envelope, -5 dB, every colour stage off.
 "$render" tone100.wav preset.out.wav --preset "clean LOW-pass" && \
 "$render" tone100.wav preset-units.out.wav --set cutoff=2000 --set resonance=0.032 --set envelopeAmount=0 \
-    --set bit12=0 --set saturation=0 --set noise=0 && cmp -s preset.out.wav preset-units.out.wav \
+    --set outputLevel=-5 --set bit12=0 --set saturation=0 --set noise=0 && cmp -s preset.out.wav preset-units.out.wav \
     && pass "--preset in any letter case equals its values" || fail "--preset differs from its values"
-"$render" tone100.wav preset-set.out.wav --preset "Clean Low-Pass" --set cutoff=500 && cmp -s preset-set.out.wav out100.wav \
+"$render" tone100.wav preset-set.out.wav --preset "Clean Low-Pass" --set cutoff=500 --set outputLevel=0 \
+    && cmp -s preset-set.out.wav out100.wav \
     && pass "--set changes a preset's value" || fail "--set after --preset"
 expect_error "unknown preset" "no factory preset" o.wav tone100.wav o.wav --preset "Nope"
 

@@ -21,7 +21,8 @@ VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
 VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
-.PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan run install-plugins bench clean
+.PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
+	run install-plugins bench clean
 
 all: build
 
@@ -56,7 +57,7 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-test: test-main test-asan test-tsan
+test: test-main test-asan test-tsan test-package
 
 test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
@@ -101,11 +102,34 @@ install-plugins: build-for-run
 	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/"
 	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour) and Velour.lv2 into ~/.lv2"
 
+# ---------------------------------------------------------------------------
+# `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
+# built by dpkg-buildpackage in a tree of its own with the same site address as
+# any build. `make test-package` checks them, installs them, uses them and
+# removes them again (root, or sudo).
+PACKAGE_TOOLS := debhelper dpkg-dev lintian appstream desktop-file-utils groff-base xz-utils
+DIST ?= dist
+
+deb: deps
+	$(call install_missing,$(PACKAGE_TOOLS))
+	rm -rf obj-*-linux-gnu debian/.debhelper debian/tmp
+	VELOUR_SITE_BASE="$(SITE_BASE)" dpkg-buildpackage -b -us -uc -j$(JOBS)
+	mkdir -p $(DIST)
+	rm -f $(DIST)/velour*.deb
+	version=$$(dpkg-parsechangelog -S Version); arch=$$(dpkg --print-architecture); \
+	for f in ../velour*_$${version}_$${arch}.deb ../velour_$${version}_$${arch}.buildinfo \
+		../velour_$${version}_$${arch}.changes; do mv "$$f" $(DIST)/; done
+	dh_clean
+	@ls -l $(DIST)
+
+test-package: test-deps deb build-for-test
+	tests/package/package_test.sh $(DIST) $(BUILD)
+
 bench: build-for-test
 	$(BUILD)/bench/velour_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DIST) obj-*-linux-gnu
 
 # ---------------------------------------------------------------------------
 # `make fuzz`: libFuzzer on the feed, version, address and state readers, in a

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the panel from the real application: a private
+# HOME, a display of its own, ALSA's null device for audio, the input unmuted so
+# that no notice covers the panel.
+#
+#     tools/make_screenshot.sh [APP] [OUT]
+#
+# APP defaults to the built standalone program, OUT to docs/velour-panel.png.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+app=$(realpath "${1:-$root/build/Velour_artefacts/Release/Standalone/Velour}")
+out=$(realpath -m "${2:-$root/docs/velour-panel.png}")
+
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME/.config/Velour"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<PROPERTIES>' \
+    '  <VALUE name="shouldMuteInput" val="0"/>' '</PROPERTIES>' >"$HOME/.config/Velour/Velour.settings"
+export ALSA_CONFIG_PATH="$work/alsa.conf"
+echo 'pcm.!default { type null hint { show on description "Discards all samples" } }' >"$ALSA_CONFIG_PATH"
+export JACK_DEFAULT_SERVER="velour-screenshot-$$"
+
+display=$(( 200 + $$ % 50 ))
+while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+export DISPLAY=":$display"
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+window=""
+for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/app.log"; echo "the app showed no window" >&2; exit 1; }
+sleep 1.5 # the meter and readouts settle
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "wrote $out"

@@ -151,6 +151,8 @@ TEST (UpdateDecision, ThisPlatformsSlots)
 
    #if defined (__linux__) && defined (__x86_64__)
     expected = { "linux_deb", "linux_appimage" };
+   #elif defined (__linux__) && defined (__aarch64__)
+    expected = { "linux_deb_arm64", "linux_appimage_arm64" };
    #elif defined (__APPLE__) && defined (__x86_64__)
     expected = { "mac_x64", "mac_legacy_x64" };
    #endif
@@ -180,6 +182,19 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
         { "deb and AppImage", { { "linux_deb", kDebAddress }, { "linux_appimage", kAppImageAddress } }, kDebAddress },
         { "deb only", { { "linux_deb", kDebAddress } }, kDebAddress },
         { "AppImage only", { { "linux_appimage", kAppImageAddress } }, kAppImageAddress },
+        { "the arm64 downloads only", { { "linux_deb_arm64", kDebAddress }, { "linux_appimage_arm64", kAppImageAddress } }, "" },
+        { "every other platform's slot", everyOtherSlot, "" },
+        { "nothing", {}, "" },
+    };
+   #elif defined (__linux__) && defined (__aarch64__)
+    everyOtherSlot.erase ("linux_deb_arm64");
+    everyOtherSlot.erase ("linux_appimage_arm64");
+
+    const Case cases[] = {
+        { "deb and AppImage", { { "linux_deb_arm64", kDebAddress }, { "linux_appimage_arm64", kAppImageAddress } }, kDebAddress },
+        { "deb only", { { "linux_deb_arm64", kDebAddress } }, kDebAddress },
+        { "AppImage only", { { "linux_appimage_arm64", kAppImageAddress } }, kAppImageAddress },
+        { "the x86-64 downloads only", { { "linux_deb", kDebAddress }, { "linux_appimage", kAppImageAddress } }, "" },
         { "every other platform's slot", everyOtherSlot, "" },
         { "nothing", {}, "" },
     };

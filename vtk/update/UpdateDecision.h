@@ -25,7 +25,8 @@ UpdateDecision decideUpdate (const Feed& feed, std::string_view runningVersion);
 namespace detail
 {
     /** The download slots this build may take, most preferred first: on Linux
-        x86-64 "linux_deb" then "linux_appimage", on macOS x86-64 "mac_x64" then
+        x86-64 "linux_deb" then "linux_appimage", on Linux arm64 "linux_deb_arm64"
+        then "linux_appimage_arm64", on macOS x86-64 "mac_x64" then
         "mac_legacy_x64". Empty on a platform we ship no download for.
     */
     std::vector<std::string_view> platformSlots();

@@ -22,7 +22,7 @@ VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
-	run install-plugins bench clean
+	arm64 arm64-deps test-arm64 run install-plugins bench clean
 
 all: build
 
@@ -57,7 +57,7 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-test: test-main test-asan test-tsan test-package
+test: test-main test-asan test-tsan test-package test-arm64
 
 test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
@@ -103,6 +103,35 @@ install-plugins: build-for-run
 	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour) and Velour.lv2 into ~/.lv2"
 
 # ---------------------------------------------------------------------------
+# `make arm64`: the app, the plugins and the renderer for 64-bit ARM Linux, cross
+# built in $(ARM64_BUILD) with Debian's cross compiler and arm64 libraries.
+# `make test-arm64` runs the JUCE-free tests, the processor tests and the VST3
+# host test on those programs through qemu-user, and compares the arm64
+# renderer's output with the x86-64 one's, bit for bit.
+ARM64_BUILD ?= build-arm64
+ARM64_LIBS := libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libjack-jackd2-dev \
+	libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libx11-dev libgtest-dev libbenchmark-dev libexpat1-dev
+ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user file $(addsuffix :arm64,$(ARM64_LIBS))
+ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 velour-render \
+	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test
+
+arm64-deps: deps
+	@dpkg --print-foreign-architectures | grep -qx arm64 || $(SUDO) dpkg --add-architecture arm64
+	$(call install_missing,$(ARM64_PACKAGES))
+
+arm64: arm64-deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DVELOUR_SITE_BASE="$(SITE_BASE)" $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ARM64_BUILD) --target $(ARM64_TARGETS) -j$(JOBS)
+	@file -L $(ARM64_BUILD)/Velour_artefacts/Release/Standalone/Velour \
+		$(ARM64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/aarch64-linux/Velour.so \
+		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
+		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
+
+test-arm64: arm64 build-for-test
+	tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
+
+# ---------------------------------------------------------------------------
 # `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
 # built by dpkg-buildpackage in a tree of its own with the same site address as
 # any build. `make test-package` checks them, installs them, uses them and
@@ -129,7 +158,7 @@ bench: build-for-test
 	$(BUILD)/bench/velour_bench
 
 clean:
-	rm -rf $(BUILD) $(DIST) obj-*-linux-gnu
+	rm -rf $(BUILD) $(ARM64_BUILD) $(DIST) obj-*-linux-gnu
 
 # ---------------------------------------------------------------------------
 # `make fuzz`: libFuzzer on the feed, version, address and state readers, in a

@@ -22,7 +22,7 @@ VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
-	arm64 arm64-deps test-arm64 run install-plugins bench clean
+	arm64 arm64-deps test-arm64 run install-plugins bench clean format test-format
 
 all: build
 
@@ -57,7 +57,7 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-test: test-main test-asan test-tsan test-package test-arm64
+test: test-format test-main test-asan test-tsan test-package test-arm64
 
 test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
@@ -65,13 +65,15 @@ test-main: build-for-test
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with every kept fuzz input replayed through its entry point, and the processor,
 # editor and update check under ThreadSanitizer.
+# Float-to-integer conversions out of range are undefined too, but not among the
+# checks that "undefined" turns on.
 SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
 	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
 ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
 
 test-asan: test-deps
-	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined >/dev/null
+	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -153,6 +155,17 @@ deb: deps
 
 test-package: test-deps deb build-for-test
 	tests/package/package_test.sh $(DIST) $(BUILD)
+
+# The house style, as .clang-format describes it, over the project's own C++ files.
+FORMAT_FILES = $(shell find plugin vtk tools tests fuzz bench -name '*.cpp' -o -name '*.h')
+
+format:
+	$(call install_missing,clang-format-14)
+	clang-format-14 -i $(FORMAT_FILES)
+
+test-format:
+	$(call install_missing,clang-format-14)
+	clang-format-14 --dry-run --Werror $(FORMAT_FILES)
 
 bench: build-for-test
 	$(BUILD)/bench/velour_bench

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "plugin/dsp/Lanes.h"
+
+#include <array>
+#include <cstddef>
+
 namespace vlrp
 {
 
@@ -13,17 +18,77 @@ struct SaturationStage
     static constexpr float negativeKnee = -14.5f; // -(16 - 1.5)
 
     /** Passes -0.90625 to +0.884375 unchanged and bends smoothly towards +0.946875 and -0.96875;
-        a non-finite sample gives 0. */
-    float processSample (float x) const noexcept;
-};
+        a non-finite sample gives 0. Value is a float or Lanes. */
+    template <typename Value>
+    Value processSample (Value x) const noexcept
+    {
+        const auto constant = splat<Value>;
+        const Value v = constant (scale) * x;
+        const Value positive = constant (positiveKnee);
+        const Value negative = constant (negativeKnee);
 
-/** Truncates a sample to one of 4096 levels from -1 to +1, without dither. */
-float quantise12Bit (float x) noexcept;
+        // Between the knees it is a straight line; a NaN is not between them.
+        if (allOf ((v <= positive) & (v >= negative)))
+            return v * constant (inverseScale);
+
+        // Beyond a knee, or not finite: each lane as the float it is.
+        if constexpr (isLanes<Value>)
+        {
+            return eachLane (x, [this] (float sample) { return processSample (sample); });
+        }
+        else
+        {
+            if (! std::isfinite (v))
+                return 0.0f;
+
+            // 1 - e^-d keeps value and slope continuous at each knee.
+            const float u = v > positiveKnee ? positiveKnee + (1.0f - ::expf (-(v - positiveKnee)))
+                                             : negativeKnee - (1.0f - ::expf (v - negativeKnee));
+            return u * inverseScale;
+        }
+    }
+};
 
 /** The output value of 12-bit level 0 to 4095. */
 inline float quantiserLevelValue (int level) noexcept
 {
     return static_cast<float> (level) / 4095.0f * 2.0f - 1.0f;
+}
+
+/** Every level's output value, by the expression above: lanes read theirs from here
+    rather than divide. */
+inline const std::array<float, 4096> quantiserLevelValues = []
+{
+    std::array<float, 4096> values {};
+    for (int level = 0; level < 4096; ++level)
+        values[static_cast<std::size_t> (level)] = quantiserLevelValue (level);
+    return values;
+}();
+
+inline float quantiserOutput (float level) noexcept { return quantiserLevelValue (static_cast<int> (level)); }
+
+inline Lanes quantiserOutput (Lanes level) noexcept
+{
+    const auto levels = __builtin_convertvector (level, MaskOf<Lanes>);
+    const auto value = [] (std::int32_t i) { return quantiserLevelValues[static_cast<std::size_t> (i)]; };
+    return Lanes { value (levels[0]), value (levels[1]) };
+}
+
+/** Truncates a sample to one of 4096 levels from -1 to +1, without dither. */
+template <typename Value>
+inline Value quantise12Bit (Value x) noexcept
+{
+    const auto constant = splat<Value>;
+    const Value top = constant (4095.0f);
+    const Value scaled = (constant (0.5f) * x + constant (0.5f)) * top;
+
+    // Limited before the truncation to a level, which is undefined for an out-of-range float. Within
+    // 0..4095 this gives the same level as truncating first and limiting after. A NaN takes
+    // the level that silence gives.
+    const Value bottom = select (isNaN (scaled), constant (2047.0f), Value {});
+    const Value limited = select (scaled >= top, top, select (scaled > Value {}, scaled, bottom));
+
+    return quantiserOutput (limited);
 }
 
 } // namespace vlrp

@@ -1,5 +1,7 @@
 #include "plugin/dsp/FilterChannelStage.h"
 
+#include "plugin/dsp/SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ float resonanceTaper (float resonance) noexcept
 
 void FilterChannelStage::prepare (double newSampleRate) noexcept
 {
-    sampleRate = static_cast<float> (newSampleRate);
+    sampleRate = sampleRateAsFloat (newSampleRate);
     shelf.prepare (sampleRate);
 
     lowpass1.reset();
@@ -36,23 +38,12 @@ void FilterChannelStage::reset() noexcept
 float FilterChannelStage::processSample (float x, float cutoffHz, float resonance, float envelopeAmount, float thresholdGain) noexcept
 {
     envelope.thresholdGain = thresholdGain;
-    const float envelopeValue = envelope.next (x);
+    const float cutoff = sweptCutoff (envelope.next (x), cutoffHz, envelopeAmount);
 
-    // Up to six octaves of sweep; 2^0 is exactly 1, so an idle envelope needs no exp2f.
-    const float octaves = envelopeValue * envelopeAmount * 6.0f;
-    const float modulatedCutoff = octaves == 0.0f ? cutoffHz : cutoffHz * ::exp2f (octaves);
-
-    const float cutoff = modulatedCutoff < 20.0f ? 20.0f
-                                                 : std::min (modulatedCutoff, 0.45f * sampleRate);
-
-    // Exact comparison: any change, however small, and any NaN recomputes.
-    if (cutoff != lastCutoff || resonance != lastResonance)
+    if (takeCoefficientTarget (cutoff, resonance))
     {
         lowpass1.setCoefficients (cutoff, sampleRate, resonance);
         lowpass2.copyCoefficientsFrom (lowpass1);
-        lastCutoff = cutoff;
-        lastResonance = resonance;
-        ++coefficientUpdates;
     }
 
     const float out1 = lowpass1.processSample (x);

@@ -4,6 +4,8 @@
 #include "plugin/dsp/LowpassSection.h"
 #include "plugin/dsp/TriggerEnvelope.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vlrp
@@ -36,8 +38,38 @@ struct FilterChannelStage
     /** Clears all three section histories and returns the envelope to idle. */
     void reset() noexcept;
 
+    /** The cutoff the envelope sweeps to: up to six octaves above cutoffHz, limited to
+        20 Hz ... 0.45 x the rate. */
+    float sweptCutoff (float envelopeValue, float cutoffHz, float envelopeAmount) const noexcept;
+
+    /** True when a cutoff or resonance differs from those of the present low-pass
+        coefficients, which are then due for it; records them as the present ones. */
+    bool takeCoefficientTarget (float cutoff, float resonance) noexcept;
+
     /** Steps the envelope on x, sweeps the cutoff and filters x; returns the output with makeup gain. */
     float processSample (float x, float cutoffHz, float resonance, float envelopeAmount, float thresholdGain) noexcept;
 };
+
+// Inline: the block chain calls both for every frame of every channel.
+inline float FilterChannelStage::sweptCutoff (float envelopeValue, float cutoffHz, float envelopeAmount) const noexcept
+{
+    // 2^0 is exactly 1, so an idle envelope needs no exp2f.
+    const float octaves = envelopeValue * envelopeAmount * 6.0f;
+    const float modulatedCutoff = octaves == 0.0f ? cutoffHz : cutoffHz * ::exp2f (octaves);
+
+    return modulatedCutoff < 20.0f ? 20.0f : std::min (modulatedCutoff, 0.45f * sampleRate);
+}
+
+inline bool FilterChannelStage::takeCoefficientTarget (float cutoff, float resonance) noexcept
+{
+    // Exact comparison: any change, however small, and any NaN recomputes.
+    if (cutoff == lastCutoff && resonance == lastResonance)
+        return false;
+
+    lastCutoff = cutoff;
+    lastResonance = resonance;
+    ++coefficientUpdates;
+    return true;
+}
 
 } // namespace vlrp

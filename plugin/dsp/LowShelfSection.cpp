@@ -5,7 +5,8 @@
 namespace vlrp
 {
 
-void LowShelfSection::prepare (float newSampleRate) noexcept
+template <>
+void LowShelfSectionOf<float>::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
 
@@ -37,29 +38,6 @@ void LowShelfSection::prepare (float newSampleRate) noexcept
     b2 = rawB2 / a0;
     a1 = rawA1 / a0;
     a2 = rawA2 / a0;
-}
-
-float LowShelfSection::processSample (float x) noexcept
-{
-    const float out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-
-    if (! std::isfinite (out))
-    {
-        reset();
-        return x;
-    }
-
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = out;
-
-    return out;
-}
-
-void LowShelfSection::reset() noexcept
-{
-    x1 = x2 = y1 = y2 = 0.0f;
 }
 
 } // namespace vlrp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/dsp/Lanes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,5 +47,18 @@ private:
     std::array<float, tableSize> table {};
     std::uint64_t readIndex = 0;
 };
+
+/** A sample with a noise-floor value added: the noise never pushes a sample past full scale,
+    but rides on top of one already beyond it. Value is a float or Lanes. */
+template <typename Value>
+inline Value addNoiseFloor (Value sample, Value noise) noexcept
+{
+    const Value one = splat<Value> (1.0f);
+    const Value minusOne = splat<Value> (-1.0f);
+    const Value sum = sample + noise;
+    const Value limited = select (sum < minusOne, minusOne, select (one < sum, one, sum));
+
+    return select (absolute (sample) <= one, limited, sum);
+}
 
 } // namespace vlrp

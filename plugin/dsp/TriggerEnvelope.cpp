@@ -1,6 +1,6 @@
 #include "plugin/dsp/TriggerEnvelope.h"
 
-#include <algorithm>
+#include "plugin/dsp/SampleRate.h"
 
 namespace vlrp
 {
@@ -10,7 +10,7 @@ namespace
     // At least one sample, so that the phase divisions stay finite at absurdly low rates.
     std::int32_t lengthFor (double sampleRate, double seconds) noexcept
     {
-        return std::max (std::int32_t { 1 }, static_cast<std::int32_t> (sampleRate * seconds));
+        return samplesIn (sampleRate, seconds, 1);
     }
 } // namespace
 

@@ -1,10 +1,9 @@
 // The block chain against its plain frame-by-frame transcription: every output bit, every
 // peak and every piece of state must agree, whatever the settings, block sizes and input.
+#include "tests/core/FloatingPointMode.h"
 #include "tests/core/ReferenceChain.h"
 
 #include <gtest/gtest.h>
-
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -213,9 +212,10 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
     {
         SCOPED_TRACE (testCase.name);
 
-        const unsigned originalMode = _mm_getcsr();
+        namespace fpmode = vlrp::testing::fpmode;
+        const auto originalMode = fpmode::read();
         if (testCase.flushDenormals)
-            _mm_setcsr (originalMode | 0x8040u);
+            fpmode::write (originalMode | fpmode::allFlushBits);
 
         auto chain = std::make_unique<SignalChain> (4242u);
         auto reference = std::make_unique<SignalChain> (4242u);
@@ -262,7 +262,7 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
             start += size;
         }
 
-        _mm_setcsr (originalMode);
+        fpmode::write (originalMode);
 
         if (testCase.input == Input::slowRamp)
         {
@@ -289,6 +289,62 @@ TEST (SignalChain, ResetAndPrepareMatchTheStages)
         EXPECT_EQ (stage.lowpass1.y1, 0.0f);
         EXPECT_EQ (stage.shelf.y1, 0.0f);
         EXPECT_EQ (stage.envelope.phase, vlrp::TriggerEnvelope::idle);
+    }
+}
+
+// A rate that is NaN, infinite or beyond a float must neither reach an undefined conversion
+// (the sanitizer tree checks float casts) nor leave the chain giving anything but silence or
+// a finite, filtered signal.
+TEST (SignalChain, RatesNoHostShouldSendLeaveItSilentOrPassing)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+
+    struct RateCase
+    {
+        const char* name;
+        double rate;
+        bool silent;
+    };
+
+    const RateCase cases[] = {
+        { "NaN", notANumber, true },
+        { "infinity", infinity, false },
+        { "minus infinity", -infinity, false },
+        { "beyond a float", 1.0e300, false },
+        { "just beyond a float", 3.5e38, false },
+        { "zero", 0.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (const bool colourOn : { false, true })
+        {
+            SignalChain chain { 7u };
+            chain.prepare (c.rate);
+            EXPECT_GE (chain.cutoffSmoother.getRampLength(), 0);
+
+            const auto input = makeInput (Input::burstsAfterQuiet, 2, 4096, 48000.0);
+            auto output = input;
+            float* channels[] = { output[0].data(), output[1].data() };
+            const float peak = chain.process (channels, 2, 4096, colour (colourOn, colourOn, colourOn));
+
+            EXPECT_TRUE (std::isfinite (peak));
+            for (const auto& channel : output)
+            {
+                for (const float sample : channel)
+                {
+                    ASSERT_TRUE (std::isfinite (sample));
+                    ASSERT_LE (std::abs (sample), 16.0f);
+                    if (c.silent && ! colourOn)
+                    {
+                        ASSERT_EQ (sample, 0.0f);
+                    }
+                }
+            }
+        }
     }
 }
 } // namespace

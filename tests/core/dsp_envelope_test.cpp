@@ -39,6 +39,10 @@ bool triggersAfterQuiet (TriggerEnvelope& envelope, int quietSamples)
 
 TEST (TriggerEnvelope, LengthsFollowTheSampleRate)
 {
+    constexpr auto longest = std::numeric_limits<std::int32_t>::max();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+
     struct Case
     {
         double sampleRate;
@@ -51,6 +55,15 @@ TEST (TriggerEnvelope, LengthsFollowTheSampleRate)
         { 88200.0, 441, 26460, 4410 },
         { 96000.0, 480, 28800, 4800 },
         { 22050.0, 110, 6615, 1102 },
+        // Rates no host should send: at least one sample, at most the largest count.
+        { notANumber, 1, 1, 1 },
+        { infinity, longest, longest, longest },
+        { -infinity, 1, 1, 1 },
+        { 1.0e300, longest, longest, longest },
+        { 1.0e10, 50000000, longest, 500000000 },
+        { 0.0, 1, 1, 1 },
+        { -48000.0, 1, 1, 1 },
+        { 100.0, 1, 30, 5 },
     };
 
     for (const auto& c : cases)

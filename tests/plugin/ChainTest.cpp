@@ -5,11 +5,10 @@
 #include "plugin/dsp/FilterChannelStage.h"
 #include "plugin/dsp/LinearSmoother.h"
 #include "plugin/dsp/NoiseFloorStage.h"
+#include "tests/core/FloatingPointMode.h"
 #include "tests/core/ReferenceChain.h"
 
 #include <gtest/gtest.h>
-
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -731,28 +730,26 @@ TEST (Chain, LowestOutputLevelStillPassesTheSignal)
 
 TEST (Chain, RestoresTheFloatingPointModeOnEveryReturn)
 {
-    constexpr unsigned flushToZero = 0x8000;
-    constexpr unsigned denormalsAreZero = 0x0040;
-    const unsigned modes[] = { 0u, flushToZero, denormalsAreZero, flushToZero | denormalsAreZero };
+    namespace fpmode = vlrp::testing::fpmode;
 
     VelourAudioProcessor processor { nullptr, "" };
     prepare (processor, 2, 48000.0);
-    const unsigned original = _mm_getcsr();
+    const auto original = fpmode::read();
 
     for (bool bypass : { false, true })
     {
         setParameter (processor, "bypass", bypass ? 1.0f : 0.0f);
 
-        for (unsigned mode : modes)
+        for (const auto mode : fpmode::everyFlushMode())
         {
             SCOPED_TRACE (::testing::Message() << "bypass " << bypass << ", mode " << mode);
-            _mm_setcsr ((original & ~(flushToZero | denormalsAreZero)) | mode);
+            fpmode::write ((original & ~fpmode::allFlushBits) | mode);
             auto buffer = whiteNoise (2, 256, 0.5f, 1);
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
-            const unsigned after = _mm_getcsr();
-            _mm_setcsr (original);
-            EXPECT_EQ (after & (flushToZero | denormalsAreZero), mode);
+            const auto after = fpmode::read();
+            fpmode::write (original);
+            EXPECT_EQ (after & fpmode::allFlushBits, mode);
         }
     }
 }

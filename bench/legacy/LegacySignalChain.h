@@ -1,0 +1,53 @@
+// Temporary: the intrinsics chain as it was, measured against its successor in one paired run.
+#pragma once
+
+#include "plugin/dsp/SignalChain.h"
+#include "plugin/dsp/ColourStages.h"
+#include "plugin/dsp/FilterChannelStage.h"
+#include "plugin/dsp/LinearSmoother.h"
+#include "plugin/dsp/NoiseFloorStage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vlrp
+{
+
+
+
+/** Everything the effect keeps on the audio thread: one filter and envelope per channel,
+    the colour stages, the noise floor and the three parameter smoothers, and the order in
+    which a block runs through them. */
+struct LegacySignalChain
+{
+    std::array<FilterChannelStage, 2> filterChannels; // element 1 serves every channel after the first
+    SaturationStage saturationStage;
+    NoiseFloorStage noiseFloor;
+    LinearSmoother cutoffSmoother { 500.0f };
+    LinearSmoother resonanceSmoother { 0.016f };
+    LinearSmoother envelopeAmountSmoother { 1.0f };
+
+    /** Takes the noise seed from the process-wide counter. */
+    LegacySignalChain() = default;
+
+    /** Fills the noise table from the given seed. */
+    explicit LegacySignalChain (std::uint32_t noiseSeed) : noiseFloor (noiseSeed) {}
+
+    /** Readies the stages for a rate: 20 ms ramps, noise from its first value; the smoother
+        targets, shelf histories and envelopes stay. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Clears the filter and envelope histories and rewinds the noise. */
+    void reset() noexcept;
+
+    /** Runs a block in place: mono sum, smoother targets, then per frame the smoothers, the
+        noise draws and every channel's envelope, filter, output gain and colour stages.
+        Returns the block's peak after the output gain, before the colour stages. */
+    float process (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
+
+private:
+    float processFrameByFrame (float* const* channels, int numChannels, int numSamples,
+                               const ChainSettings& settings) noexcept;
+};
+
+} // namespace vlrp

@@ -85,8 +85,9 @@ inline Value quantise12Bit (Value x) noexcept
     // Limited before the truncation to a level, which is undefined for an out-of-range float. Within
     // 0..4095 this gives the same level as truncating first and limiting after. A NaN takes
     // the level that silence gives.
-    const Value bottom = select (isNaN (scaled), constant (2047.0f), Value {});
-    const Value limited = select (scaled >= top, top, select (scaled > Value {}, scaled, bottom));
+    const Value zero {};
+    const Value aboveZero = select (scaled > zero, scaled, zero);
+    const Value limited = select (isNaN (scaled), constant (2047.0f), select (aboveZero < top, aboveZero, top));
 
     return quantiserOutput (limited);
 }

@@ -24,10 +24,10 @@ struct LowShelfSectionOf : BiquadHistory<Value>
     void prepare (float newSampleRate) noexcept;
 
     /** Filters one sample; a non-finite result clears the history and passes the input on. */
-    Value processSample (Value x) noexcept
-    {
-        return this->advance (x, b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2, x);
-    }
+    Value processSample (Value x) noexcept { return this->advance (x, output (x), x); }
+
+    /** The difference equation alone: the output for x, the history untouched. */
+    Value output (Value x) const noexcept { return b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2; }
 
     /** Clears the history; the coefficients stay. */
     void reset() noexcept { BiquadHistory<Value>::reset(); }

@@ -20,10 +20,7 @@ struct BiquadHistory
 
         if (allOf (finite))
         {
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = out;
+            shift (x, out);
             return out;
         }
 
@@ -33,6 +30,15 @@ struct BiquadHistory
         y2 = select (finite, y1, zero);
         y1 = select (finite, out, zero);
         return select (finite, out, fallback);
+    }
+
+    /** Takes in an input and its finite output. */
+    void shift (Value x, Value out) noexcept
+    {
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = out;
     }
 
     /** Clears the history. */
@@ -46,8 +52,15 @@ struct LowpassCoefficients
     Value b0 {}, b1 {}, b2 {};
     Value fb1 {}, fb2 {}; // -a1/a0 and -a2/a0, added in the difference equation
 
-    /** The cookbook low-pass for a cutoff in hertz and a smoothed resonance value. */
+    /** The cookbook low-pass for a cutoff in hertz and a smoothed resonance value: the angle
+        and Q, the angle's sine and cosine, and from those the coefficients. */
     static LowpassCoefficients compute (Value cutoffHz, float sampleRate, Value resonance) noexcept;
+
+    /** The first step: the angle 2 pi fc / rate and the Q, each limited. */
+    static void angleAndQ (Value cutoffHz, float sampleRate, Value resonance, Value& w0, Value& q) noexcept;
+
+    /** The last step: the coefficients from the angle's sine and cosine and the Q. */
+    static LowpassCoefficients fromAngle (Value sinW0, Value cosW0, Value q) noexcept;
 };
 
 /** One resonant two-pole low-pass (cookbook biquad); two in cascade make the 24 dB/octave core.
@@ -78,7 +91,13 @@ struct LowpassSectionOf : LowpassCoefficients<Value>, BiquadHistory<Value>
     /** Filters one sample with the given coefficients instead of the section's own. */
     Value processSample (Value x, const LowpassCoefficients<Value>& c) noexcept
     {
-        return this->advance (x, c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.fb1 * y1 + c.fb2 * y2, Value {});
+        return this->advance (x, output (x, c), Value {});
+    }
+
+    /** The difference equation alone: the output for x, the history untouched. */
+    Value output (Value x, const LowpassCoefficients<Value>& c) const noexcept
+    {
+        return c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.fb1 * y1 + c.fb2 * y2;
     }
 
     /** Clears the history; the coefficients stay. */
@@ -91,24 +110,33 @@ using LowpassSection = LowpassSectionOf<float>;
 template <typename Value>
 inline LowpassCoefficients<Value> LowpassCoefficients<Value>::compute (Value cutoffHz, float sampleRate, Value resonance) noexcept
 {
+    Value w0 {}, q {}, sinW0 {}, cosW0 {};
+    angleAndQ (cutoffHz, sampleRate, resonance, w0, q);
+    sinCos (w0, sinW0, cosW0);
+    return fromAngle (sinW0, cosW0, q);
+}
+
+template <typename Value>
+inline void LowpassCoefficients<Value>::angleAndQ (Value cutoffHz, float sampleRate, Value resonance, Value& w0, Value& q) noexcept
+{
     const auto constant = splat<Value>;
 
     // The lower limit keeps the poles away from z = 1 at very low cutoffs; a NaN stays NaN.
     const Value w = cutoffHz / constant (sampleRate);
     const Value limitedW = select (w < constant (0.001f), constant (0.001f),
                                    select (w > constant (0.45f), constant (0.45f), w));
-    const Value w0 = limitedW * constant (6.2831855f);
+    w0 = limitedW * constant (6.2831855f);
 
     const Value scaledResonance = constant (30.0f) * resonance;
-    const Value q = select (scaledResonance < constant (0.1f), constant (0.1f),
-                            select (constant (20.0f) < scaledResonance, constant (20.0f), scaledResonance));
+    q = select (scaledResonance < constant (0.1f), constant (0.1f),
+                select (constant (20.0f) < scaledResonance, constant (20.0f), scaledResonance));
+}
 
-    Value sinW0 {};
-    Value cosW0 {};
-    sinCos (w0, sinW0, cosW0);
-
-    const Value one = constant (1.0f);
-    const Value two = constant (2.0f);
+template <typename Value>
+inline LowpassCoefficients<Value> LowpassCoefficients<Value>::fromAngle (Value sinW0, Value cosW0, Value q) noexcept
+{
+    const Value one = splat<Value> (1.0f);
+    const Value two = splat<Value> (2.0f);
     const Value alpha = sinW0 / (two * q);
     const Value a0 = one + alpha;
 
@@ -120,6 +148,5 @@ inline LowpassCoefficients<Value> LowpassCoefficients<Value>::compute (Value cut
     c.fb2 = -(one - alpha) / a0;
     return c;
 }
-
 
 } // namespace vlrp

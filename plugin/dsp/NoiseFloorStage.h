@@ -56,7 +56,10 @@ inline Value addNoiseFloor (Value sample, Value noise) noexcept
     const Value one = splat<Value> (1.0f);
     const Value minusOne = splat<Value> (-1.0f);
     const Value sum = sample + noise;
-    const Value limited = select (sum < minusOne, minusOne, select (one < sum, one, sum));
+
+    // Limited to -1 ... +1 (a NaN stays NaN), in the form of a minimum and a maximum.
+    const Value belowOne = select (one < sum, one, sum);
+    const Value limited = select (belowOne < minusOne, minusOne, belowOne);
 
     return select (absolute (sample) <= one, limited, sum);
 }

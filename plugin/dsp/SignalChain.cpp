@@ -49,6 +49,15 @@ namespace
         Lanes noise[chunkSize];
     };
 
+    Lanes4 load4 (const float* values) noexcept
+    {
+        Lanes4 lanes;
+        std::memcpy (&lanes, values, sizeof (lanes));
+        return lanes;
+    }
+
+    void store4 (float* values, Lanes4 lanes) noexcept { std::memcpy (values, &lanes, sizeof (lanes)); }
+
     void fillSmoothed (LinearSmoother& smoother, float* values, int count) noexcept
     {
         if (! smoother.isSmoothing())
@@ -101,18 +110,32 @@ namespace
             resonances[m] = resonances[0];
         }
 
+        // In three passes, so that the sine and cosine calls run back to back and every
+        // row is stored long before it is loaded again.
+        alignas (16) float w0[rows], q[rows], sinW0[rows], cosW0[rows];
+
         for (int m = 0; m < numUpdates; m += batch)
         {
-            Lanes4 cutoff, resonance;
-            std::memcpy (&cutoff, cutoffs + m, sizeof (cutoff));
-            std::memcpy (&resonance, resonances + m, sizeof (resonance));
+            Lanes4 angle, quality;
+            LowpassCoefficients<Lanes4>::angleAndQ (load4 (cutoffs + m), stage.sampleRate, load4 (resonances + m), angle, quality);
+            store4 (w0 + m, angle);
+            store4 (q + m, quality);
+        }
 
-            const auto c = LowpassCoefficients<Lanes4>::compute (cutoff, stage.sampleRate, resonance);
-            std::memcpy (b0 + m, &c.b0, sizeof (c.b0));
-            std::memcpy (b1 + m, &c.b1, sizeof (c.b1));
-            std::memcpy (b2 + m, &c.b2, sizeof (c.b2));
-            std::memcpy (fb1 + m, &c.fb1, sizeof (c.fb1));
-            std::memcpy (fb2 + m, &c.fb2, sizeof (c.fb2));
+        for (int m = 0; m < numUpdates; ++m)
+            sinCos (w0[m], sinW0[m], cosW0[m]);
+
+        for (int m = numUpdates; m % batch != 0; ++m)
+            sinW0[m] = cosW0[m] = 0.0f;
+
+        for (int m = 0; m < numUpdates; m += batch)
+        {
+            const auto c = LowpassCoefficients<Lanes4>::fromAngle (load4 (sinW0 + m), load4 (cosW0 + m), load4 (q + m));
+            store4 (b0 + m, c.b0);
+            store4 (b1 + m, c.b1);
+            store4 (b2 + m, c.b2);
+            store4 (fb1 + m, c.fb1);
+            store4 (fb2 + m, c.fb2);
         }
 
         // Each frame takes the coefficients of the latest update at or before it.
@@ -246,7 +269,10 @@ namespace
             if constexpr (stereo)
                 computeControl (stage1, in1, count, 1, settings.thresholdGain, control);
 
-            // Signal path: both channels at once.
+            // Filters: both channels at once.
+            constexpr bool colourOn = saturationOn || bit12On || noiseOn;
+            Lanes filtered[colourOn ? chunkSize : 1];
+
             for (int i = 0; i < count; ++i)
             {
                 const Lanes x = sideBySide (in0[i], stereo ? in1[i] : 0.0f);
@@ -259,20 +285,38 @@ namespace
                 const Lanes magnitude = absolute (g);
                 peak = select (peak < magnitude, magnitude, peak);
 
-                Lanes s = g;
+                if constexpr (colourOn)
+                {
+                    filtered[i] = g;
+                }
+                else
+                {
+                    in0[i] = g[0];
+                    if constexpr (stereo)
+                        in1[i] = g[1];
+                }
+            }
 
-                if constexpr (saturationOn)
-                    s = chain.saturationStage.processSample (s);
+            // Colour stages in a pass of their own, where their constants stay in registers.
+            if constexpr (colourOn)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    Lanes s = filtered[i];
 
-                if constexpr (bit12On)
-                    s = quantise12Bit (s);
+                    if constexpr (saturationOn)
+                        s = chain.saturationStage.processSample (s);
 
-                if constexpr (noiseOn)
-                    s = addNoiseFloor (s, control.noise[i]);
+                    if constexpr (bit12On)
+                        s = quantise12Bit (s);
 
-                in0[i] = s[0];
-                if constexpr (stereo)
-                    in1[i] = s[1];
+                    if constexpr (noiseOn)
+                        s = addNoiseFloor (s, control.noise[i]);
+
+                    in0[i] = s[0];
+                    if constexpr (stereo)
+                        in1[i] = s[1];
+                }
             }
         }
 

@@ -4,7 +4,6 @@
 // reported as medians over the rounds.
 //
 //   velour_paired_bench [rounds [scenario name part]]
-#include "bench/legacy/LegacySignalChain.h"
 #include "plugin/dsp/FilterChannelStage.h"
 #include "plugin/dsp/SignalChain.h"
 
@@ -110,7 +109,6 @@ struct Result
 {
     std::vector<double> nsPerFrame; // median per engine
     std::vector<double> ratioToFirst; // median of each round's ratio to engine 0
-    long mismatches = 0;             // samples in which engines 0 and 1 differ
 };
 
 Result runScenario (const Scenario& scenario, int rounds)
@@ -119,9 +117,7 @@ Result runScenario (const Scenario& scenario, int rounds)
     const auto input = makeInput (scenario, blocks);
 
     auto chain = std::make_unique<vlrp::SignalChain> (4242u);
-    auto legacy = std::make_unique<vlrp::LegacySignalChain> (4242u);
     chain->prepare (kRate);
-    legacy->prepare (kRate);
 
     auto ladder = std::make_unique<ModulatedLadder>();
     ladder->setMode (juce::dsp::LadderFilterMode::LPF24);
@@ -134,7 +130,6 @@ Result runScenario (const Scenario& scenario, int rounds)
 
     std::vector<Engine> engines;
     engines.push_back ({ "chain", [&] (float* const* c, int n, int b) { chain->process (c, n, kBlock, settingsFor (scenario, b)); }, {}, 0.0 });
-    engines.push_back ({ "previous chain", [&] (float* const* c, int n, int b) { legacy->process (c, n, kBlock, settingsFor (scenario, b)); }, {}, 0.0 });
     engines.push_back ({ "ladder", [&] (float* const* c, int n, int b)
                          {
                              for (int i = 0; i < kBlock; ++i)
@@ -181,11 +176,6 @@ Result runScenario (const Scenario& scenario, int rounds)
                 if (block >= firstTimed)
                     engine.seconds += std::chrono::duration<double> (end - start).count();
             }
-
-            for (size_t c = 0; c < engines[0].buffer.size(); ++c)
-                for (int i = 0; i < kBlock; ++i)
-                    if (std::memcmp (&engines[0].buffer[c][static_cast<size_t> (i)], &engines[1].buffer[c][static_cast<size_t> (i)], sizeof (float)) != 0)
-                        ++result.mismatches;
         }
 
         if (round == 0)
@@ -214,7 +204,7 @@ int main (int argc, char** argv)
     const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 25;
 
     std::printf ("per frame at 48 kHz in blocks of 512; medians over %d rounds, engines taking turns block by block\n\n", rounds);
-    std::printf ("%-38s %9s %9s %9s %11s %11s %9s\n", "", "chain ns", "prev ns", "ladder ns", "prev/chain", "ladder/chain", "mismatch");
+    std::printf ("%-38s %9s %9s %13s\n", "", "chain ns", "ladder ns", "ladder/chain");
 
     const std::string only = argc > 2 ? argv[2] : "";
 
@@ -224,12 +214,10 @@ int main (int argc, char** argv)
             continue;
 
         const auto r = runScenario (scenario, rounds);
-        std::printf ("%-38s %9.2f %9.2f %9.2f %11.3f %11.3f %9ld\n", scenario.name, r.nsPerFrame[0], r.nsPerFrame[1],
-                     r.nsPerFrame[2], r.ratioToFirst[1], r.ratioToFirst[2], r.mismatches);
+        std::printf ("%-38s %9.2f %9.2f %13.3f\n", scenario.name, r.nsPerFrame[0], r.nsPerFrame[1], r.ratioToFirst[1]);
     }
 
-    std::printf ("\nprev/chain below 1 means the chain is slower than the previous one; ladder/chain is how many\n"
-                 "times faster than the modulated ladder the chain runs (goals: at least 2 at rest with colour off,\n"
-                 "at least 0.67 with the envelope firing and colour on).\n");
+    std::printf ("\nladder/chain: how many times faster than the modulated ladder the chain runs (goals: at least 2\n"
+                 "at rest with colour off, at least 0.67 with the envelope firing and colour on).\n");
     return 0;
 }

@@ -107,7 +107,7 @@ double median (std::vector<double> values)
 
 struct Result
 {
-    std::vector<double> nsPerFrame; // median per engine
+    std::vector<double> nsPerFrame;   // median per engine
     std::vector<double> ratioToFirst; // median of each round's ratio to engine 0
 };
 
@@ -130,17 +130,17 @@ Result runScenario (const Scenario& scenario, int rounds)
 
     std::vector<Engine> engines;
     engines.push_back ({ "chain", [&] (float* const* c, int n, int b) { chain->process (c, n, kBlock, settingsFor (scenario, b)); }, {}, 0.0 });
-    engines.push_back ({ "ladder", [&] (float* const* c, int n, int b)
-                         {
-                             for (int i = 0; i < kBlock; ++i)
-                             {
-                                 ladder->setCutoffFrequencyHz (cutoffAt (b * kBlock + i));
-                                 ladder->updateSmoothers();
-                                 for (int k = 0; k < n; ++k)
-                                     c[k][i] = ladder->processSample (c[k][i], static_cast<size_t> (k));
-                             }
-                         },
-                         {}, 0.0 });
+    engines.push_back ({ "ladder", [&] (float* const* c, int n, int b) {
+                            for (int i = 0; i < kBlock; ++i)
+                            {
+                                ladder->setCutoffFrequencyHz (cutoffAt (b * kBlock + i));
+                                ladder->updateSmoothers();
+                                for (int k = 0; k < n; ++k)
+                                    c[k][i] = ladder->processSample (c[k][i], static_cast<size_t> (k));
+                            }
+                        },
+                         {},
+                         0.0 });
 
     for (auto& engine : engines)
         engine.buffer.assign (static_cast<size_t> (scenario.channels), std::vector<float> (kBlock));

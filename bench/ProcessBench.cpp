@@ -208,9 +208,9 @@ void BM_LadderModulated (benchmark::State& state)
 // The calls alone, with arguments in the ranges the chain gives them, in its order.
 struct CallArguments
 {
-    std::vector<float> release;  // -3t for the envelope's release, 0 to -3
-    std::vector<float> octaves;  // the cutoff sweep, 0 to 6 octaves
-    std::vector<float> omega;    // 2 pi fc / rate, 0.006 to 2.83
+    std::vector<float> release; // -3t for the envelope's release, 0 to -3
+    std::vector<float> octaves; // the cutoff sweep, 0 to 6 octaves
+    std::vector<float> omega;   // 2 pi fc / rate, 0.006 to 2.83
 
     CallArguments()
     {
@@ -288,7 +288,7 @@ public:
             // Processor time: the manual thread time where a benchmark measured it itself.
             const bool manual = run.run_name.time_type == "manual_time";
             const double seconds = (manual ? run.real_accumulated_time : run.cpu_accumulated_time)
-                                 / static_cast<double> (run.iterations);
+                                   / static_cast<double> (run.iterations);
             const double ns = 1.0e9 * seconds / frames->second.value;
             run.counters.erase (frames);
             run.counters["ns/frame"] = benchmark::Counter (ns);

@@ -8,10 +8,10 @@ namespace vlrp
 {
 const char* defaultSiteBase() noexcept
 {
-   #if VELOUR_SITE_BASE_FROM_ENV
+#if VELOUR_SITE_BASE_FROM_ENV
     if (const char* fromEnvironment = std::getenv ("VELOUR_TEST_SITE_BASE"))
         return fromEnvironment;
-   #endif
+#endif
     return VELOUR_SITE_BASE;
 }
 } // namespace vlrp

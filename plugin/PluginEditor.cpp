@@ -60,12 +60,10 @@ namespace
 VelourAudioProcessorEditor::VelourAudioProcessorEditor (VelourAudioProcessor& p)
     : AudioProcessorEditor (p),
       velourProcessor (p),
-      updateBar ([]
-                 {
+      updateBar ([] {
                      // Only addresses that passed the feed's rules are ever published.
                      if (const auto* notice = publishedNotice(); notice != nullptr && ! notice->downloadUrl.empty())
-                         juce::URL (juce::String::fromUTF8 (notice->downloadUrl.c_str())).launchInDefaultBrowser();
-                 },
+                         juce::URL (juce::String::fromUTF8 (notice->downloadUrl.c_str())).launchInDefaultBrowser(); },
                  [] { updateState().dismissed.store (true); })
 {
     lcdTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::Graph35pix_ttf,

@@ -26,15 +26,15 @@ namespace
         // reading needs the parameter, which exists only once it is made.
         auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
 
-        auto parameter = std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 1 }, name, range, defaultValue,
-            Attributes().withStringFromValueFunction ([toText] (float v, int) { return toText (v); })
-                .withValueFromStringFunction ([fromText, self, defaultValue] (const juce::String& t)
-                {
-                    if (const auto value = fromText (t))
-                        return *value;
-                    return *self != nullptr ? (*self)->get() : defaultValue;
-                }));
+        const auto valueToText = [toText] (float v, int) { return toText (v); };
+        const auto textToValue = [fromText, self, defaultValue] (const juce::String& t) {
+            if (const auto value = fromText (t))
+                return *value;
+            return *self != nullptr ? (*self)->get() : defaultValue;
+        };
+
+        const auto attributes = Attributes().withStringFromValueFunction (valueToText).withValueFromStringFunction (textToValue);
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
 
         *self = parameter.get();
         return parameter;

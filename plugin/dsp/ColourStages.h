@@ -57,8 +57,7 @@ inline float quantiserLevelValue (int level) noexcept
 
 /** Every level's output value, by the expression above: lanes read theirs from here
     rather than divide. */
-inline const std::array<float, 4096> quantiserLevelValues = []
-{
+inline const std::array<float, 4096> quantiserLevelValues = [] {
     std::array<float, 4096> values {};
     for (int level = 0; level < 4096; ++level)
         values[static_cast<std::size_t> (level)] = quantiserLevelValue (level);
@@ -69,7 +68,7 @@ inline float quantiserOutput (float level) noexcept { return quantiserLevelValue
 
 inline Lanes quantiserOutput (Lanes level) noexcept
 {
-    const auto levels = __builtin_convertvector (level, MaskOf<Lanes>);
+    const auto levels = __builtin_convertvector(level, MaskOf<Lanes>);
     const auto value = [] (std::int32_t i) { return quantiserLevelValues[static_cast<std::size_t> (i)]; };
     return Lanes { value (levels[0]), value (levels[1]) };
 }

@@ -19,7 +19,7 @@ namespace
         const float difference = std::abs (a - b);
 
         return difference <= FLT_MIN
-            || difference <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
+               || difference <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
     }
 } // namespace
 

@@ -32,8 +32,7 @@ NoiseFloorStage::NoiseFloorStage (std::uint32_t seedToUse)
     // 2^-32 maps an engine output onto [0, 1].
     constexpr float outputScale = 0x1p-32f;
 
-    auto nextUniform = [&engine]
-    {
+    auto nextUniform = [&engine] {
         return 2.0f * (static_cast<float> (engine()) * outputScale) - 1.0f;
     };
 

@@ -331,14 +331,22 @@ namespace
 
     // Indexed by saturation + 2 x 12-bit + 4 x noise + 8 x stereo.
     constexpr ChunkProcess chunkProcesses[] = {
-        processChunks<false, false, false, false>, processChunks<false, true, false, false>,
-        processChunks<false, false, true, false>, processChunks<false, true, true, false>,
-        processChunks<false, false, false, true>, processChunks<false, true, false, true>,
-        processChunks<false, false, true, true>, processChunks<false, true, true, true>,
-        processChunks<true, false, false, false>, processChunks<true, true, false, false>,
-        processChunks<true, false, true, false>, processChunks<true, true, true, false>,
-        processChunks<true, false, false, true>, processChunks<true, true, false, true>,
-        processChunks<true, false, true, true>, processChunks<true, true, true, true>,
+        processChunks<false, false, false, false>,
+        processChunks<false, true, false, false>,
+        processChunks<false, false, true, false>,
+        processChunks<false, true, true, false>,
+        processChunks<false, false, false, true>,
+        processChunks<false, true, false, true>,
+        processChunks<false, false, true, true>,
+        processChunks<false, true, true, true>,
+        processChunks<true, false, false, false>,
+        processChunks<true, true, false, false>,
+        processChunks<true, false, true, false>,
+        processChunks<true, true, true, false>,
+        processChunks<true, false, false, true>,
+        processChunks<true, true, false, true>,
+        processChunks<true, false, true, true>,
+        processChunks<true, true, true, true>,
     };
 } // namespace
 
@@ -386,7 +394,7 @@ float SignalChain::process (float* const* channels, int numChannels, int numSamp
     if (numChannels == 1 || numChannels == 2)
     {
         const auto index = (settings.saturation ? 1 : 0) + (settings.bit12 ? 2 : 0) + (settings.noise ? 4 : 0)
-                         + (numChannels == 2 ? 8 : 0);
+                           + (numChannels == 2 ? 8 : 0);
         return chunkProcesses[index](*this, channels, numSamples, settings);
     }
 

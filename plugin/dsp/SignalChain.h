@@ -14,8 +14,8 @@ namespace vlrp
 /** The parameter values a block works with, read once per block. */
 struct ChainSettings
 {
-    float cutoff = 500.0f;      // hertz
-    float resonance = 0.016f;   // after resonanceTaper
+    float cutoff = 500.0f;    // hertz
+    float resonance = 0.016f; // after resonanceTaper
     float envelopeAmount = 1.0f;
     float thresholdGain = 1.0f; // linear
     float outputGain = 1.0f;    // linear

@@ -7,9 +7,9 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
-    #include <xmmintrin.h>
+ #include <xmmintrin.h>
 #elif ! defined(__aarch64__)
-    #error "No floating-point mode access for this processor"
+ #error "No floating-point mode access for this processor"
 #endif
 
 namespace vlrp::testing::fpmode
@@ -24,13 +24,16 @@ constexpr Bits denormalsAreZero = 0;
 inline Bits read() noexcept
 {
     Bits value = 0;
-    asm volatile ("mrs %0, fpcr" : "=r"(value));
+    asm volatile("mrs %0, fpcr"
+                 : "=r"(value));
     return value;
 }
 
 inline void write (Bits value) noexcept
 {
-    asm volatile ("msr fpcr, %0" : : "r"(value));
+    asm volatile("msr fpcr, %0"
+                 :
+                 : "r"(value));
 }
 #else
 constexpr Bits flushToZero = 0x8000;

@@ -111,9 +111,9 @@ std::vector<std::vector<float>> makeInput (Input kind, int channels, int length,
                     // Alternating extremes overflow the low-pass sections; a steady 1e38 passes
                     // them but overflows the shelf, whose gain below 90 Hz is above one.
                     const int segment = (i / 600) % 4;
-                    x[n] = segment == 1 ? 3e38f * (i % 2 == 0 ? 1.0f : -1.0f)
-                         : segment == 3 ? (c == 0 ? 1e38f : -1e38f)
-                                        : 0.5f * uniform (engine);
+                    x[n] = segment == 1   ? 3e38f * (i % 2 == 0 ? 1.0f : -1.0f)
+                           : segment == 3 ? (c == 0 ? 1e38f : -1e38f)
+                                          : 0.5f * uniform (engine);
                     break;
                 }
                 case Input::slowRamp:
@@ -133,7 +133,12 @@ struct Case
     double rate;
     Input input;
     int seconds100; // length in hundredths of a second
-    enum { fixed, random, extreme } settingsKind;
+    enum
+    {
+        fixed,
+        random,
+        extreme
+    } settingsKind;
     ChainSettings settings; // the fixed settings
     bool flushDenormals;
     std::vector<int> blockSizes;
@@ -159,8 +164,7 @@ ChainSettings randomSettings (std::mt19937& engine)
     push the colour stages to their non-finite paths. The arrangement must not care. */
 ChainSettings extremeSettings (std::mt19937& engine)
 {
-    auto pick = [&engine] (std::initializer_list<float> values)
-    {
+    auto pick = [&engine] (std::initializer_list<float> values) {
         std::uniform_int_distribution<size_t> index (0, values.size() - 1);
         return *(values.begin() + index (engine));
     };
@@ -235,8 +239,8 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         {
             const int size = std::min (testCase.blockSizes[static_cast<size_t> (block) % testCase.blockSizes.size()], length - start);
             const auto settings = testCase.settingsKind == Case::random    ? randomSettings (engine)
-                                : testCase.settingsKind == Case::extreme ? extremeSettings (engine)
-                                                                         : testCase.settings;
+                                  : testCase.settingsKind == Case::extreme ? extremeSettings (engine)
+                                                                           : testCase.settings;
 
             std::vector<float*> outPointers, expectedPointers;
             for (int c = 0; c < testCase.channels; ++c)

@@ -365,8 +365,7 @@ TEST (FilterModel, RecomputesCoefficientsOnlyWhenCutoffOrResonanceChange)
     stage.prepare (44100.0);
     const auto input = testSignal (4000);
 
-    auto run = [&] (int samples, vlrp::LinearSmoother& resonance, float cutoff)
-    {
+    auto run = [&] (int samples, vlrp::LinearSmoother& resonance, float cutoff) {
         const auto before = stage.coefficientUpdates;
 
         for (int n = 0; n < samples; ++n)

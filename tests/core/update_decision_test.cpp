@@ -121,6 +121,7 @@ TEST (UpdateDecision, TakesTheFirstFilledSlotInOrder)
 
     const std::vector<std::string_view> macOrder { "mac_x64", "mac_legacy_x64" };
 
+    // clang-format off
     const Case cases[] = {
         { "first slot", macOrder, { { "mac_x64", kMacAddress }, { "mac_legacy_x64", kMacLegacyAddress } }, true, kMacAddress },
         { "fallback slot", macOrder, { { "mac_legacy_x64", kMacLegacyAddress } }, true, kMacLegacyAddress },
@@ -136,6 +137,7 @@ TEST (UpdateDecision, TakesTheFirstFilledSlotInOrder)
         { "a bad address in an unused slot does not matter here", macOrder,
           { { "mac_x64", kMacAddress }, { "windows", "not an address" } }, true, kMacAddress },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -149,13 +151,13 @@ TEST (UpdateDecision, ThisPlatformsSlots)
 {
     std::vector<std::string_view> expected;
 
-   #if defined (__linux__) && defined (__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
     expected = { "linux_deb", "linux_appimage" };
-   #elif defined (__linux__) && defined (__aarch64__)
+#elif defined(__linux__) && defined(__aarch64__)
     expected = { "linux_deb_arm64", "linux_appimage_arm64" };
-   #elif defined (__APPLE__) && defined (__x86_64__)
+#elif defined(__APPLE__) && defined(__x86_64__)
     expected = { "mac_x64", "mac_legacy_x64" };
-   #endif
+#endif
 
     EXPECT_EQ (vtk::update::detail::platformSlots(), expected);
 }
@@ -174,7 +176,7 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
     for (const auto name : kSlotNames)
         everyOtherSlot[std::string (name)] = "https://velour.example/dl/" + std::string (name);
 
-   #if defined (__linux__) && defined (__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
     everyOtherSlot.erase ("linux_deb");
     everyOtherSlot.erase ("linux_appimage");
 
@@ -186,7 +188,7 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
         { "every other platform's slot", everyOtherSlot, "" },
         { "nothing", {}, "" },
     };
-   #elif defined (__linux__) && defined (__aarch64__)
+#elif defined(__linux__) && defined(__aarch64__)
     everyOtherSlot.erase ("linux_deb_arm64");
     everyOtherSlot.erase ("linux_appimage_arm64");
 
@@ -198,7 +200,7 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
         { "every other platform's slot", everyOtherSlot, "" },
         { "nothing", {}, "" },
     };
-   #elif defined (__APPLE__) && defined (__x86_64__)
+#elif defined(__APPLE__) && defined(__x86_64__)
     everyOtherSlot.erase ("mac_x64");
     everyOtherSlot.erase ("mac_legacy_x64");
 
@@ -208,11 +210,11 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
         { "every other platform's slot", everyOtherSlot, "" },
         { "nothing", {}, "" },
     };
-   #else
+#else
     const Case cases[] = {
         { "every slot", everyOtherSlot, "" },
     };
-   #endif
+#endif
 
     for (const auto& c : cases)
     {
@@ -233,7 +235,8 @@ TEST (UpdateDecision, FeedTextToDecision)
                 "linux_deb": "https://velour.example/dl/velour.deb"
             }
         }
-    })", vtk::update::kFeedSku);
+    })",
+                                                      vtk::update::kFeedSku);
     ASSERT_TRUE (feed.has_value());
 
     const auto offered = vtk::update::detail::decideUpdateForSlots (*feed, vtk::update::kCurrentVersion, { "linux_deb" });

@@ -73,6 +73,7 @@ TEST (VersionsFeed, AcceptsWellFormedFeeds)
 
     const std::string minimal = R"({"sku":"velour","desktop":{"version":"1.0.2","downloads":{}}})";
 
+    // clang-format off
     const Case cases[] = {
         { "every part present", kFullFeed, "1.0.2",
           { { "linux_deb", "https://velour.example/dl/velour_1.0.2_amd64.deb" },
@@ -88,6 +89,7 @@ TEST (VersionsFeed, AcceptsWellFormedFeeds)
           R"({"sku":"velour","desktop":{"version":"1.0.2-rc.1","downloads":{}}})", "1.0.2-rc.1", {} },
         { "exactly 16384 bytes", paddedTo (minimal, 16384), "1.0.2", {} },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

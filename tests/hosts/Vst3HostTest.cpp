@@ -77,10 +77,18 @@ TEST_F (HostedVelour, ReadsTypedValuesAsAPersonMeansThem)
         const char* typed;
         const char* shown;
     } steps[] = {
-        { 0, "440Hz", "440.0 Hz" },   { 0, "1.2KHz", "1.2 KHz" },  { 0, "1.2 khz", "1.2 KHz" },
-        { 0, "5000", "5.0 KHz" },     { 0, "abc", "5.0 KHz" },     { 0, "300 dB", "5.0 KHz" },
-        { 0, " 440 hz ", "440.0 Hz" }, { 4, "-6", "-6.0 dB" },     { 4, "+3 dB", "3.0 dB" },
-        { 3, "-20DB", "-20.0 dB" },   { 1, "10%", "10.0" },        { 2, "off", "OFF" },
+        { 0, "440Hz", "440.0 Hz" },
+        { 0, "1.2KHz", "1.2 KHz" },
+        { 0, "1.2 khz", "1.2 KHz" },
+        { 0, "5000", "5.0 KHz" },
+        { 0, "abc", "5.0 KHz" },
+        { 0, "300 dB", "5.0 KHz" },
+        { 0, " 440 hz ", "440.0 Hz" },
+        { 4, "-6", "-6.0 dB" },
+        { 4, "+3 dB", "3.0 dB" },
+        { 3, "-20DB", "-20.0 dB" },
+        { 1, "10%", "10.0" },
+        { 2, "off", "OFF" },
         { 2, "50", "50" },
     };
 
@@ -232,8 +240,16 @@ const struct
     int index;
     const char* text;
 } kFixtureValues[] = {
-    { 0, "1.2 KHz" }, { 1, "15.0" }, { 2, "25" },   { 3, "-60.0 dB" }, { 4, "-6.5 dB" },
-    { 5, "On" },      { 6, "Off" },  { 7, "On" },   { 8, "Off" },      { 9, "Off" },
+    { 0, "1.2 KHz" },
+    { 1, "15.0" },
+    { 2, "25" },
+    { 3, "-60.0 dB" },
+    { 4, "-6.5 dB" },
+    { 5, "On" },
+    { 6, "Off" },
+    { 7, "On" },
+    { 8, "Off" },
+    { 9, "Off" },
 };
 
 juce::File fixturesFolder;

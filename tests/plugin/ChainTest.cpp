@@ -255,8 +255,7 @@ TEST (Chain, MonoSumFeedsBothChannelsTheAverageAndLeavesOneChannelAlone)
     settings.saturation = true;
     settings.outputLevel = 6.0f;
 
-    auto run = [&] (int channels, bool monoSum, const juce::AudioBuffer<float>& in)
-    {
+    auto run = [&] (int channels, bool monoSum, const juce::AudioBuffer<float>& in) {
         VelourAudioProcessor processor { nullptr, "" };
         auto s = settings;
         s.monoSum = monoSum;
@@ -292,8 +291,8 @@ TEST (Chain, DrawsNoiseOncePerFrameAndChannelAsTheMonoSumDecides)
     {
         int channels;
         bool monoSum;
-        int drawsPerFrame;  // noise values consumed per frame
-        bool sameOnBoth;    // both channels receive one value
+        int drawsPerFrame; // noise values consumed per frame
+        bool sameOnBoth;   // both channels receive one value
     };
     const Case cases[] = {
         { 1, false, 1, false },
@@ -317,14 +316,12 @@ TEST (Chain, DrawsNoiseOncePerFrameAndChannelAsTheMonoSumDecides)
         prepare (processor, testCase.channels, 48000.0);
 
         std::vector<float> expected;
-        auto draw = [&] (int frames)
-        {
+        auto draw = [&] (int frames) {
             for (int i = 0; i < frames * testCase.drawsPerFrame; ++i)
                 expected.push_back (reference->next());
         };
 
-        auto check = [&] (const juce::AudioBuffer<float>& out)
-        {
+        auto check = [&] (const juce::AudioBuffer<float>& out) {
             const auto frames = static_cast<size_t> (out.getNumSamples());
             ASSERT_EQ (expected.size(), frames * static_cast<size_t> (testCase.drawsPerFrame));
             for (size_t i = 0; i < frames; ++i)
@@ -417,8 +414,7 @@ TEST (Chain, MeterJumpsToAHigherPeakAndOtherwiseFallsByFivePercentPerBlock)
 
     // Repeats a block until the filter has settled and the meter holds the block's own peak.
     // On a steady tone the meter alternates between the peak and 95 % of it.
-    auto settle = [&]
-    {
+    auto settle = [&] {
         for (int i = 0; i < 40; ++i)
             processed (processor, tone (0.5f, 512), 512);
 
@@ -515,8 +511,7 @@ TEST (Chain, EmptyBlockSetsTheTargetsButProcessesNothing)
 
     // Halfway through a cutoff ramp a new target arrives, then the old one returns.
     // With the empty block in between the ramp restarts from the halfway point.
-    auto run = [&] (bool emptyBlockBetween, bool changeTarget)
-    {
+    auto run = [&] (bool emptyBlockBetween, bool changeTarget) {
         VelourAudioProcessor processor { nullptr, "" };
         Settings settings;
         settings.cutoff = 4000.0f;
@@ -708,8 +703,7 @@ TEST (Chain, LowestOutputLevelStillPassesTheSignal)
     constexpr double rate = 44100.0;
     const auto input = sine (2, 8192, rate, 1000.0, 0.5f);
 
-    auto run = [&] (float outputLevel)
-    {
+    auto run = [&] (float outputLevel) {
         VelourAudioProcessor processor { nullptr, "" };
         Settings settings;
         settings.cutoff = 5000.0f;
@@ -868,7 +862,9 @@ TEST (Chain, HostSweepGivesNoNaNInfinityOrDenormal)
 
                     // Bursts of noise with quiet gaps (envelopes fire), and stretches of tiny values.
                     const int segment = (start / static_cast<int> (rate * 0.07)) % 4;
-                    const float level = segment == 0 ? 0.0f : segment == 1 ? 1e-20f : segment == 2 ? 0.05f : 1.0f;
+                    const float level = segment == 0 ? 0.0f : segment == 1 ? 1e-20f
+                                                          : segment == 2   ? 0.05f
+                                                                           : 1.0f;
                     for (int c = 0; c < channels; ++c)
                         for (int i = 0; i < blockSize; ++i)
                             buffer.setSample (c, i, level * (2.0f * unit (engine) - 1.0f));

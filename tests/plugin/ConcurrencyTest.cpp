@@ -34,8 +34,7 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadWorks)
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         juce::Random random (7);
@@ -54,13 +53,11 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadWorks)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
-        forEachChild<juce::Slider> (*editor, [&] (juce::Slider& knob)
-        {
+        forEachChild<juce::Slider> (*editor, [&] (juce::Slider& knob) {
             knob.setValue (knob.getMinimum() + random.nextDouble() * (knob.getMaximum() - knob.getMinimum()),
                            juce::sendNotificationSync);
         });
-        forEachChild<juce::ToggleButton> (*editor, [&] (juce::ToggleButton& toggle)
-        {
+        forEachChild<juce::ToggleButton> (*editor, [&] (juce::ToggleButton& toggle) {
             toggle.setToggleState (random.nextBool(), juce::sendNotificationSync);
         });
 

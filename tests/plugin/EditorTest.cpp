@@ -21,13 +21,13 @@ using vlrp::VelourAudioProcessor;
 using vlrp::VelourAudioProcessorEditor;
 
 // The editor's children, lowest first.
-constexpr int kFirstKnob = 0;      // cutoff, resonance, envelope amount, threshold, output level
-constexpr int kFirstToggle = 5;    // bypass, 12-bit, mono sum
+constexpr int kFirstKnob = 0;   // cutoff, resonance, envelope amount, threshold, output level
+constexpr int kFirstToggle = 5; // bypass, 12-bit, mono sum
 constexpr int kBypassLed = 8;
 constexpr int kActiveLed = 9;
 constexpr int kMonoSumLed = 10;
 constexpr int kBit12Led = 11;
-constexpr int kFirstReadout = 12;  // cutoff, resonance, envelope amount, threshold
+constexpr int kFirstReadout = 12; // cutoff, resonance, envelope amount, threshold
 constexpr int kFirstMeterLamp = 16;
 constexpr int kUpdateBar = 23;
 

@@ -336,9 +336,11 @@ TEST_F (LatticeLookAndFeelTest, ButtonBackgroundFillAndOutline)
         expectColourNear (image.getPixelAt (1, 1), fill, c.tolerance);
 
         // Square corners and a one-pixel outline on every side.
+        // clang-format off
         for (auto [x, y] : { std::pair { 0, 0 }, { width - 1, 0 }, { 0, height - 1 },
                              { width - 1, height - 1 }, { width / 2, 0 }, { width / 2, height - 1 },
                              { 0, height / 2 }, { width - 1, height / 2 } })
+        // clang-format on
         {
             SCOPED_TRACE (juce::String (x) + "," + juce::String (y));
             expectColourNear (image.getPixelAt (x, y), outline, c.tolerance + 1);
@@ -401,8 +403,10 @@ TEST_F (LatticeLookAndFeelTest, TextEditorOutlineFollowsFocusUnlessReadOnlyOrDis
             lookAndFeel.drawTextEditorOutline (g, width, height, editor);
         }
 
+        // clang-format off
         for (auto [x, y] : { std::pair { 0, height / 2 }, { width - 1, height / 2 }, { width / 2, 0 },
                              { width / 2, height - 1 } })
+        // clang-format on
         {
             SCOPED_TRACE (juce::String (x) + "," + juce::String (y));
             EXPECT_EQ (image.getPixelAt (x, y).getARGB(), c.expected.value_or (0u));
@@ -430,8 +434,10 @@ TEST_F (LatticeLookAndFeelTest, PopupMenuBackgroundIsARoundedPanelWithADimOutlin
     EXPECT_EQ (image.getPixelAt (width / 2, height / 2), panel);
     EXPECT_EQ (image.getPixelAt (2, height / 2), panel);
 
+    // clang-format off
     for (auto [x, y] : { std::pair { 0, height / 2 }, { width - 1, height / 2 }, { width / 2, 0 },
                          { width / 2, height - 1 } })
+    // clang-format on
     {
         SCOPED_TRACE (juce::String (x) + "," + juce::String (y));
         expectColourNear (image.getPixelAt (x, y), edge, 2);

@@ -199,11 +199,20 @@ TEST_F (Processor, AnUnreadableTextLeavesTheParameterWhereItIs)
         float current;
         const char* text;
     } cases[] = {
-        { "cutoff", 800.0f, "" },           { "cutoff", 800.0f, "abc" },       { "cutoff", 800.0f, "Hz" },
-        { "cutoff", 800.0f, "440 dB" },     { "cutoff", 800.0f, "1.2 MHz" },   { "cutoff", 800.0f, "1e3" },
-        { "resonance", 0.05f, "3.2 dB" },   { "resonance", 0.05f, "high" },    { "envelopeAmount", 0.4f, "abc" },
-        { "envelopeAmount", 0.4f, "50 Hz" }, { "threshold", -40.0f, "-20 Hz" }, { "threshold", -40.0f, "-" },
-        { "outputLevel", -3.0f, "loud" },   { "outputLevel", -3.0f, "6 dB dB" },
+        { "cutoff", 800.0f, "" },
+        { "cutoff", 800.0f, "abc" },
+        { "cutoff", 800.0f, "Hz" },
+        { "cutoff", 800.0f, "440 dB" },
+        { "cutoff", 800.0f, "1.2 MHz" },
+        { "cutoff", 800.0f, "1e3" },
+        { "resonance", 0.05f, "3.2 dB" },
+        { "resonance", 0.05f, "high" },
+        { "envelopeAmount", 0.4f, "abc" },
+        { "envelopeAmount", 0.4f, "50 Hz" },
+        { "threshold", -40.0f, "-20 Hz" },
+        { "threshold", -40.0f, "-" },
+        { "outputLevel", -3.0f, "loud" },
+        { "outputLevel", -3.0f, "6 dB dB" },
     };
 
     for (const auto& c : cases)
@@ -219,6 +228,7 @@ TEST_F (Processor, AnUnreadableTextLeavesTheParameterWhereItIs)
 TEST_F (Processor, EveryShownTextReadsBackToItsValue)
 {
     // What a host shows, typed back, gives the same value on the grid.
+    // clang-format off
     const struct
     {
         const char* id;
@@ -227,6 +237,7 @@ TEST_F (Processor, EveryShownTextReadsBackToItsValue)
                   { "cutoff", 20000.0f }, { "threshold", -35.0f }, { "threshold", -10.0f },
                   { "outputLevel", -47.9f }, { "outputLevel", 6.5f }, { "resonance", 0.032f },
                   { "resonance", 0.2f }, { "envelopeAmount", 0.0f }, { "envelopeAmount", 0.42f } };
+    // clang-format on
 
     for (const auto& c : cases)
     {

@@ -195,7 +195,10 @@ namespace
 // Keeps the compiler from eliding an allocation whose result is never used.
 void keep (void* p)
 {
-    asm volatile ("" : : "g"(p) : "memory");
+    asm volatile(""
+                 :
+                 : "g"(p)
+                 : "memory");
 }
 
 struct Counts
@@ -248,21 +251,19 @@ TEST (RealtimeHooks, SeeEveryFormOfAllocationOnTheWatchedThreadOnly)
 
     // Another thread's allocations are not counted.
     std::atomic<int> stage { 0 };
-    std::thread other ([&stage]
-                       {
-                           while (stage.load() == 0)
-                               std::this_thread::yield();
-                           auto* p = new int[64];
-                           keep (p);
-                           delete[] p;
-                           stage.store (2);
-                       });
-    const auto elsewhere = countWhileWatching ([&stage]
-                                               {
-                                                   stage.store (1);
-                                                   while (stage.load() != 2)
-                                                       std::this_thread::yield();
-                                               });
+    std::thread other ([&stage] {
+        while (stage.load() == 0)
+            std::this_thread::yield();
+        auto* p = new int[64];
+        keep (p);
+        delete[] p;
+        stage.store (2);
+    });
+    const auto elsewhere = countWhileWatching ([&stage] {
+        stage.store (1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
     other.join();
     EXPECT_EQ (elsewhere.allocations, 0);
     EXPECT_EQ (elsewhere.releases, 0);
@@ -301,54 +302,53 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrFrees)
         releases = 0;
 
         // The audio thread processes blocks for as long as the host keeps a switch setting.
-        std::thread audio ([&]
-                           {
-                               juce::AudioBuffer<float> storage (channels, maxBlock);
-                               juce::MidiBuffer midi;
-                               processor.prepareToPlay (rate, maxBlock);
-                               long frame = 0;
-                               int current = -1;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> storage (channels, maxBlock);
+            juce::MidiBuffer midi;
+            processor.prepareToPlay (rate, maxBlock);
+            long frame = 0;
+            int current = -1;
 
-                               for (int b = 0;; ++b)
-                               {
-                                   const int requested = setting.load (std::memory_order_acquire);
-                                   if (requested == numSettings)
-                                       break;
-                                   if (requested != current)
-                                   {
-                                       current = requested;
-                                       blocksInSetting.store (0);
-                                       acknowledged.store (current);
-                                   }
+            for (int b = 0;; ++b)
+            {
+                const int requested = setting.load (std::memory_order_acquire);
+                if (requested == numSettings)
+                    break;
+                if (requested != current)
+                {
+                    current = requested;
+                    blocksInSetting.store (0);
+                    acknowledged.store (current);
+                }
 
-                                   const int length = blockSizes[b % juce::numElementsInArray (blockSizes)];
+                const int length = blockSizes[b % juce::numElementsInArray (blockSizes)];
 
-                                   // 60 ms of quiet, then 40 ms of a loud tone: the envelopes fire
-                                   // whenever the threshold lets them. Now and then a NaN or an infinity.
-                                   for (int i = 0; i < length; ++i, ++frame)
-                                   {
-                                       const bool loud = frame % 4800 >= 2880;
-                                       const float x = loud ? 0.8f * std::sin (0.05f * static_cast<float> (frame)) : 0.0f;
-                                       for (int c = 0; c < channels; ++c)
-                                           storage.setSample (c, i, x);
-                                   }
-                                   if (length > 0 && b % 7 == 3)
-                                       storage.setSample (0, length / 2, std::numeric_limits<float>::quiet_NaN());
-                                   if (length > 0 && b % 11 == 5)
-                                       storage.setSample (channels - 1, 0, -std::numeric_limits<float>::infinity());
+                // 60 ms of quiet, then 40 ms of a loud tone: the envelopes fire
+                // whenever the threshold lets them. Now and then a NaN or an infinity.
+                for (int i = 0; i < length; ++i, ++frame)
+                {
+                    const bool loud = frame % 4800 >= 2880;
+                    const float x = loud ? 0.8f * std::sin (0.05f * static_cast<float> (frame)) : 0.0f;
+                    for (int c = 0; c < channels; ++c)
+                        storage.setSample (c, i, x);
+                }
+                if (length > 0 && b % 7 == 3)
+                    storage.setSample (0, length / 2, std::numeric_limits<float>::quiet_NaN());
+                if (length > 0 && b % 11 == 5)
+                    storage.setSample (channels - 1, 0, -std::numeric_limits<float>::infinity());
 
-                                   juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, 0, length);
+                juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, 0, length);
 
-                                   watching = true;
-                                   processor.processBlock (block, midi);
-                                   watching = false;
+                watching = true;
+                processor.processBlock (block, midi);
+                watching = false;
 
-                                   blocksInSetting.fetch_add (1);
-                                   blocksProcessed.fetch_add (1);
-                               }
+                blocksInSetting.fetch_add (1);
+                blocksProcessed.fetch_add (1);
+            }
 
-                               processor.releaseResources();
-                           });
+            processor.releaseResources();
+        });
 
         // The host: each switch setting in turn, the five continuous parameters moving meanwhile.
         std::mt19937 engine { 44 };

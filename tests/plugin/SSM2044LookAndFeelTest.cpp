@@ -58,11 +58,13 @@ TEST_F (SSM2044LookAndFeelTest, PointerPointsAlongTheSweepAndStaysWithinItsRing)
     };
 
     // The rotary angles handed in are deliberately odd: the drawing must ignore them.
+    // clang-format off
     const Case cases[] = {
         { 70, 70, -0.2f, -135.0 }, { 70, 70, 0.0f, -135.0 }, { 70, 70, 0.5f, 0.0 },
         { 70, 70, 1.0f, 135.0 },   { 70, 70, 1.7f, 135.0 },  { 70, 70, 0.25f, -67.5 },
         { 36, 36, 0.75f, 67.5 },   { 100, 70, 0.5f, 0.0 },
     };
+    // clang-format on
 
     juce::Slider slider;
 

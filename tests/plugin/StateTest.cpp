@@ -160,8 +160,7 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
 {
     const auto goodBlob = blobFromXml (R"(<Velour><PARAM id="cutoff" value="900"/></Velour>)");
 
-    auto withMagic = [&] (std::uint32_t magic)
-    {
+    auto withMagic = [&] (std::uint32_t magic) {
         auto copy = goodBlob;
         auto* bytes = static_cast<unsigned char*> (copy.getData());
         bytes[0] = static_cast<unsigned char> (magic & 0xff);
@@ -170,12 +169,10 @@ TEST (State, IgnoresBlobsThatAreNotOurs)
         bytes[3] = static_cast<unsigned char> ((magic >> 24) & 0xff);
         return copy;
     };
-    auto truncated = [&] (size_t size)
-    {
+    auto truncated = [&] (size_t size) {
         return juce::MemoryBlock (goodBlob.getData(), size);
     };
-    auto rawText = [] (const char* text)
-    {
+    auto rawText = [] (const char* text) {
         juce::MemoryBlock block;
         juce::MemoryOutputStream out (block, false);
         out.writeInt (0x21324356);

@@ -149,8 +149,7 @@ Options parseArguments (int argc, char** argv)
     {
         const std::string arg = argv[i];
 
-        auto valueOf = [&] (const std::string& option) -> std::string
-        {
+        auto valueOf = [&] (const std::string& option) -> std::string {
             if (arg.size() > option.size() && arg.compare (0, option.size() + 1, option + "=") == 0)
                 return arg.substr (option.size() + 1);
             if (i + 1 >= argc)
@@ -344,7 +343,9 @@ public:
         if (text.size() < sizeof (interruptedTempPath))
             std::memcpy (interruptedTempPath, text.c_str(), text.size() + 1);
 
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = removeTempAndExit;
         sigemptyset (&action.sa_mask);
         for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
@@ -382,7 +383,9 @@ class Progress
 {
 public:
     Progress (juce::int64 totalFrames, std::string nameToShow)
-        : total (totalFrames), name (std::move (nameToShow)), enabled (::isatty (STDERR_FILENO) != 0),
+        : total (totalFrames),
+          name (std::move (nameToShow)),
+          enabled (::isatty (STDERR_FILENO) != 0),
           start (std::chrono::steady_clock::now())
     {
     }

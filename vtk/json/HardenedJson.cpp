@@ -97,12 +97,12 @@ nlohmann::json parseHardened (const unsigned char* bytes, std::size_t numBytes, 
         LimitWatcher watcher;
         watcher.maxDepth = maxDepth;
 
-        auto result = nlohmann::json::parse (bytes,
-                                             end,
-                                             [&watcher] (int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
-                                             { return watcher.onEvent (depth, event, parsed); },
-                                             false,
-                                             false);
+        auto result = nlohmann::json::parse (
+            bytes,
+            end,
+            [&watcher] (int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) { return watcher.onEvent (depth, event, parsed); },
+            false,
+            false);
 
         // A document the callback refused comes back as null rather than as
         // the discarded value, so the flag decides.

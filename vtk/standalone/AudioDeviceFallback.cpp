@@ -55,9 +55,12 @@ juce::String AudioDeviceOutcome::notice() const
 {
     switch (kind)
     {
-        case Kind::asSaved:       return {};
-        case Kind::fellBack:      return "Using " + typeName + ": the saved audio device is not available";
-        case Kind::nothingOpened: return "No audio device could be opened";
+        case Kind::asSaved:
+            return {};
+        case Kind::fellBack:
+            return "Using " + typeName + ": the saved audio device is not available";
+        case Kind::nothingOpened:
+            return "No audio device could be opened";
     }
     return {};
 }
@@ -92,7 +95,9 @@ AudioDeviceOutcome openAnAudioDevice (juce::AudioDeviceManager& manager, const j
 }
 AudioDeviceNoticeKeeper::AudioDeviceNoticeKeeper (juce::AudioDeviceManager& managerToWatch, AudioDeviceOutcome outcome,
                                                   std::function<void()> clearNotice)
-    : manager (managerToWatch), kind (outcome.kind), setupAtStart (manager.createStateXml()),
+    : manager (managerToWatch),
+      kind (outcome.kind),
+      setupAtStart (manager.createStateXml()),
       clear (std::move (clearNotice))
 {
     manager.addChangeListener (this);

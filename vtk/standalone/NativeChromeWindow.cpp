@@ -16,10 +16,8 @@ NativeChromeWindow::NativeChromeWindow (const juce::String& title, juce::Colour 
 
     Component::addChildComponent (noticeStrip);
     noticeStrip.onSettings = [this] { getPluginHolder()->showAudioSettingsDialog(); };
-    noticeStrip.onChange = [this]
-    {
-        keepContentSize ([this]
-        {
+    noticeStrip.onChange = [this] {
+        keepContentSize ([this] {
             noticeStripShown = noticeStrip.hasNotices();
             resized();
         });

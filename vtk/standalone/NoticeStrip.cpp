@@ -8,8 +8,7 @@ NoticeStrip::NoticeStrip()
     message.setColour (juce::Label::textColourId, juce::Colours::black);
     message.setMinimumHorizontalScale (0.8f);
     settingsButton.onClick = [this] { if (onSettings) onSettings(); };
-    dismissButton.onClick = [this]
-    {
+    dismissButton.onClick = [this] {
         notices.clear();
         update();
     };

@@ -16,7 +16,9 @@ namespace
     // The handler may only do async-signal-safe work: it writes one byte to a pipe
     // that the message loop watches.
     int pipeFds[2] = { -1, -1 };
-    struct sigaction previousTerm {}, previousInt {};
+    struct sigaction previousTerm
+    {
+    }, previousInt {};
 
     extern "C" void onQuitSignal (int)
     {
@@ -36,8 +38,7 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::
         ::fcntl (fd, F_SETFD, FD_CLOEXEC);
     }
 
-    juce::LinuxEventLoop::registerFdCallback (pipeFds[0], [this] (int fd)
-    {
+    juce::LinuxEventLoop::registerFdCallback (pipeFds[0], [this] (int fd) {
         char buffer[16];
         while (::read (fd, buffer, sizeof (buffer)) > 0)
         {
@@ -46,7 +47,9 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::
             onQuit();
     });
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -9,11 +9,11 @@ juce::PropertiesFile::Options LatticeStandaloneApp::settingsOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Velour";
     options.filenameSuffix = ".settings";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     options.folderName = ".config/Velour";
-   #else
+#else
     options.folderName = "";
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -75,19 +75,18 @@ void LatticeStandaloneApp::initialise (const juce::String&)
     const auto savedSetup = appProperties.getUserSettings()->getXmlValue ("audioSetup");
     const auto outcome = openAnAudioDevice (devices, savedSetup.get());
     notify (NoticeStrip::Topic::audioDevice, outcome.notice());
-    deviceNoticeKeeper = std::make_unique<AudioDeviceNoticeKeeper> (devices, outcome, [this]
-    {
+    deviceNoticeKeeper = std::make_unique<AudioDeviceNoticeKeeper> (devices, outcome, [this] {
         if (mainWindow != nullptr)
             mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::audioDevice, {});
     });
     menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder());
 
-   #if JUCE_MAC
+#if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (menuModel.get(), nullptr, {});
-   #else
+#else
     // No system-wide menu bar here: the window carries its own.
     mainWindow->setMenuBarKeepingContentSize (menuModel.get());
-   #endif
+#endif
 
     mainWindow->setVisible (true);
 }
@@ -104,12 +103,12 @@ void LatticeStandaloneApp::notify (NoticeStrip::Topic topic, const juce::String&
 
 void LatticeStandaloneApp::shutdown()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
-   #else
+#else
     if (mainWindow != nullptr)
         mainWindow->setMenuBar (nullptr);
-   #endif
+#endif
 
     menuModel = nullptr;
     deviceNoticeKeeper = nullptr;
@@ -128,8 +127,7 @@ void LatticeStandaloneApp::systemRequestedQuit()
     // Open dialogs close first; the state is saved once more when the retry comes.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-        {
+        juce::Timer::callAfterDelay (100, [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         });

@@ -6,10 +6,10 @@ namespace vtk::ui
 {
 namespace
 {
-juce::Typeface::Ptr loadTypeface (const char* data, int size)
-{
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-}
+    juce::Typeface::Ptr loadTypeface (const char* data, int size)
+    {
+        return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    }
 } // namespace
 
 LatticeLookAndFeel::LatticeLookAndFeel()

@@ -14,8 +14,7 @@ UpdateNoticeBar::UpdateNoticeBar (std::function<void()> onDownloadToUse, std::fu
     addAndMakeVisible (messageLabel);
 
     downloadButton.setButtonText ("Download");
-    downloadButton.onClick = [this]
-    {
+    downloadButton.onClick = [this] {
         if (onDownload)
             onDownload();
     };
@@ -24,8 +23,7 @@ UpdateNoticeBar::UpdateNoticeBar (std::function<void()> onDownloadToUse, std::fu
     addAndMakeVisible (downloadButton);
 
     dismissButton.setButtonText ("x");
-    dismissButton.onClick = [this]
-    {
+    dismissButton.onClick = [this] {
         if (onDismiss)
             onDismiss();
     };

@@ -12,9 +12,9 @@ namespace
     // Up to 18 digits always fit in 64 bits unsigned.
     constexpr std::size_t kMaxCoreDigits = 18;
 
-    bool isDigit (char c)            { return c >= '0' && c <= '9'; }
-    bool isAsciiLetter (char c)      { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    bool isIdentifierChar (char c)   { return isDigit (c) || isAsciiLetter (c) || c == '-'; }
+    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+    bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    bool isIdentifierChar (char c) { return isDigit (c) || isAsciiLetter (c) || c == '-'; }
 
     bool allDigits (const std::string& s)
     {

@@ -13,15 +13,15 @@ namespace detail
 {
     std::vector<std::string_view> platformSlots()
     {
-       #if defined (__linux__) && defined (__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
         return { "linux_deb", "linux_appimage" };
-       #elif defined (__linux__) && defined (__aarch64__)
+#elif defined(__linux__) && defined(__aarch64__)
         return { "linux_deb_arm64", "linux_appimage_arm64" };
-       #elif defined (__APPLE__) && defined (__x86_64__)
+#elif defined(__APPLE__) && defined(__x86_64__)
         return { "mac_x64", "mac_legacy_x64" };
-       #else
+#else
         return {};
-       #endif
+#endif
     }
 
     UpdateDecision decideUpdateForSlots (const Feed& feed,

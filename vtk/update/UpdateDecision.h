@@ -15,7 +15,7 @@ namespace vtk::update
 struct UpdateDecision
 {
     bool updateAvailable = false;
-    std::string latestVersion;  // the feed's desktop version text, build metadata included
+    std::string latestVersion; // the feed's desktop version text, build metadata included
     std::string downloadUrl;
 };
 

@@ -8,9 +8,9 @@ namespace vtk::update::detail
 
 namespace
 {
-    bool isDigit (char c)       { return c >= '0' && c <= '9'; }
+    bool isDigit (char c) { return c >= '0' && c <= '9'; }
     bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    bool isHexDigit (char c)    { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+    bool isHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
     unsigned char byteOf (char c) { return static_cast<unsigned char> (c); }
 

@@ -37,8 +37,8 @@ inline constexpr int kFeedMaxDepth = 8;
 struct Feed
 {
     std::string sku;
-    std::string desktopVersion;                              // raw text, build metadata included
-    std::array<std::string, kSlotNames.size()> downloads;    // indexed like kSlotNames; empty when absent
+    std::string desktopVersion;                           // raw text, build metadata included
+    std::array<std::string, kSlotNames.size()> downloads; // indexed like kSlotNames; empty when absent
 };
 
 /** Reads a version feed document. Any breach of its shape or limits, anywhere,

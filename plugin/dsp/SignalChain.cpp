@@ -9,9 +9,10 @@
 
 // A block is worked in chunks of frames: first the control path (smoothers, noise draws,
 // envelopes, swept cutoffs and low-pass coefficients, none of which depends on the filter
-// output), then the filters and colour stages with the two channels side by side in the
-// lanes of one register. Every stage runs its own code in either arrangement, and each lane
-// rounds as a float does, so the output is bit for bit the frame-by-frame chain's.
+// output), then the filters with the two channels side by side in the lanes of one
+// register, then the colour stages the same way. Every stage runs its own code in either
+// arrangement, and each lane rounds as a float does, so the output is bit for bit the
+// frame-by-frame chain's.
 
 namespace vlrp
 {

@@ -126,14 +126,19 @@ Result runScenario (const Scenario& scenario, int rounds)
     ladder->setDrive (1.0f);
 
     int block = 0;
-    auto cutoffAt = [] (int frame) { return 300.0f * std::exp2 (6.0f * std::exp (-3.0f * static_cast<float> (frame % 14400) / 14400.0f)); };
+
+    // A cutoff sweep like the envelope's, 300 Hz raised by up to six octaves, worked out
+    // beforehand so that the ladder is timed alone.
+    std::vector<float> cutoffs (static_cast<size_t> (blocks * kBlock));
+    for (size_t i = 0; i < cutoffs.size(); ++i)
+        cutoffs[i] = 300.0f * std::exp2 (6.0f * std::exp (-3.0f * static_cast<float> (i % 14400) / 14400.0f));
 
     std::vector<Engine> engines;
     engines.push_back ({ "chain", [&] (float* const* c, int n, int b) { chain->process (c, n, kBlock, settingsFor (scenario, b)); }, {}, 0.0 });
     engines.push_back ({ "ladder", [&] (float* const* c, int n, int b) {
                             for (int i = 0; i < kBlock; ++i)
                             {
-                                ladder->setCutoffFrequencyHz (cutoffAt (b * kBlock + i));
+                                ladder->setCutoffFrequencyHz (cutoffs[static_cast<size_t> (b * kBlock + i)]);
                                 ladder->updateSmoothers();
                                 for (int k = 0; k < n; ++k)
                                     c[k][i] = ladder->processSample (c[k][i], static_cast<size_t> (k));

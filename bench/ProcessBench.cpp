@@ -344,11 +344,11 @@ void printSummary (const std::map<std::string, double>& ns)
         const double atRest = find ("BM_ChainAtRest");
         const double worst = find ("BM_ChainWorstCase");
         if (atRest > 0.0)
-            std::printf ("\nat rest: %.2fx faster than the ladder (target at least 1.5x): %s\n",
-                         ladder / atRest, ladder / atRest >= 1.5 ? "met" : "MISSED");
+            std::printf ("\nat rest: %.2fx faster than the ladder (goal at least 2x): %s\n",
+                         ladder / atRest, ladder / atRest >= 2.0 ? "met" : "MISSED");
         if (worst > 0.0)
-            std::printf ("worst case: %.2fx the ladder's time (target at most 2.5x): %s\n",
-                         worst / ladder, worst / ladder <= 2.5 ? "met" : "MISSED");
+            std::printf ("worst case: %.2fx the ladder's time (goal at most 1.5x): %s\n",
+                         worst / ladder, worst / ladder <= 1.5 ? "met" : "MISSED");
     }
 }
 } // namespace

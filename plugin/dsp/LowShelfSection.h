@@ -28,9 +28,6 @@ struct LowShelfSectionOf : BiquadHistory<Value>
 
     /** The difference equation alone: the output for x, the history untouched. */
     Value output (Value x) const noexcept { return b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2; }
-
-    /** Clears the history; the coefficients stay. */
-    void reset() noexcept { BiquadHistory<Value>::reset(); }
 };
 
 using LowShelfSection = LowShelfSectionOf<float>;

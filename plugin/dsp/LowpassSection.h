@@ -41,7 +41,7 @@ struct BiquadHistory
         y1 = out;
     }
 
-    /** Clears the history. */
+    /** Clears the history; a section's coefficients stay. */
     void reset() noexcept { x1 = x2 = y1 = y2 = Value {}; }
 };
 
@@ -99,9 +99,6 @@ struct LowpassSectionOf : LowpassCoefficients<Value>, BiquadHistory<Value>
     {
         return c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.fb1 * y1 + c.fb2 * y2;
     }
-
-    /** Clears the history; the coefficients stay. */
-    void reset() noexcept { BiquadHistory<Value>::reset(); }
 };
 
 using LowpassSection = LowpassSectionOf<float>;

@@ -5,20 +5,12 @@
 namespace vlrp
 {
 
-namespace
-{
-    // At least one sample, so that the phase divisions stay finite at absurdly low rates.
-    std::int32_t lengthFor (double sampleRate, double seconds) noexcept
-    {
-        return samplesIn (sampleRate, seconds, 1);
-    }
-} // namespace
-
+// At least one sample each, so that the phase divisions stay finite at absurdly low rates.
 void TriggerEnvelope::prepare (double sampleRate) noexcept
 {
-    attackSamples = lengthFor (sampleRate, 0.005);
-    releaseSamples = lengthFor (sampleRate, 0.3);
-    holdSamples = lengthFor (sampleRate, 0.05);
+    attackSamples = samplesIn (sampleRate, 0.005, 1);
+    releaseSamples = samplesIn (sampleRate, 0.3, 1);
+    holdSamples = samplesIn (sampleRate, 0.05, 1);
 }
 
 void TriggerEnvelope::reset() noexcept

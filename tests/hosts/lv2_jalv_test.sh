@@ -11,7 +11,7 @@ work=$(mktemp -d)
 server="velour-lv2-$$"
 export JACK_DEFAULT_SERVER="$server"
 export JACK_NO_AUDIO_RESERVATION=1
-# The bundle, and the LV2 specifications that name the plugin classes.
+# The bundle, and the LV2 core bundles under /usr/lib/lv2 that define the plugin classes.
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 jackd_pid=""
 jalv_pid=""

@@ -207,8 +207,9 @@ rc=$?
 
 # --- Progress -------------------------------------------------------------------
 # Shown on a terminal once a render takes over a second; nothing otherwise.
-# One-sample blocks make a 40-second file take a few seconds.
-sox -n -r 48000 -c 2 -b 16 hour.wav synth 40 sine 440 gain -6 2>/dev/null
+# One-sample blocks make a 2-minute file take a few seconds even on a fast
+# machine (40 seconds took under one here).
+sox -n -r 48000 -c 2 -b 16 hour.wav synth 120 sine 440 gain -6 2>/dev/null
 script -qec "'$render' hour.wav hour-out.wav --block 1" /dev/null >tty.txt 2>&1
 grep -q "hour.wav *[0-9]*%" tty.txt && pass "progress with the file's name on a terminal" \
     || fail "no progress on a terminal: $(head -c 200 tty.txt)"

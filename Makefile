@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 
 BUILD_PACKAGES := cmake g++ make pkg-config juce-modules-source nlohmann-json3-dev \
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
-	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev
+	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
 TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils xvfb xauth x11-utils xdotool imagemagick sox \
 	clang-14 libclang-rt-14-dev clang-format-14 python3 procps file
 RUN_PACKAGES := xvfb
@@ -22,7 +22,7 @@ VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
-	arm64 arm64-deps test-arm64 run install-plugins bench clean format test-format
+	arm64 arm64-deps test-arm64 run install-plugins bench clean format test-format verify-maths
 
 all: build
 
@@ -57,7 +57,23 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-test: test-format test-main test-asan test-tsan test-package test-arm64
+# Every stage in turn, then a table of each one's wall time (also on failure).
+TEST_STAGES := test-deps arm64-deps test-format build-for-test test-main test-asan test-tsan test-package test-arm64
+STAGE_TIMES := $(BUILD)/stage-times.txt
+
+test:
+	@mkdir -p $(dir $(STAGE_TIMES)); : >$(STAGE_TIMES); status=0; \
+	for stage in $(TEST_STAGES); do \
+		start=$$(date +%s); \
+		$(MAKE) --no-print-directory $$stage || status=$$?; \
+		echo "$$stage $$(( $$(date +%s) - start ))" >>$(STAGE_TIMES); \
+		[ $$status -eq 0 ] || break; \
+	done; \
+	echo; echo "stage                 wall time"; \
+	awk '{ total += $$2; printf "%-20s %6d:%02d\n", $$1, $$2 / 60, $$2 % 60 } \
+		END { printf "%-20s %6d:%02d\n", "total", total / 60, total % 60 }' $(STAGE_TIMES); \
+	[ $$status -eq 0 ] && echo "make test: every stage passed" || echo "make test: FAILED"; \
+	exit $$status
 
 test-main: build-for-test
 	cd $(BUILD) && ctest --output-on-failure --timeout 600
@@ -112,7 +128,7 @@ install-plugins: build-for-run
 # renderer's output with the x86-64 one's, bit for bit.
 ARM64_BUILD ?= build-arm64
 ARM64_LIBS := libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libjack-jackd2-dev \
-	libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libx11-dev libgtest-dev libbenchmark-dev libexpat1-dev
+	libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libx11-dev libgtest-dev libbenchmark-dev libexpat1-dev libmpfr-dev
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user file $(addsuffix :arm64,$(ARM64_LIBS))
 ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 velour-render \
 	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test
@@ -169,6 +185,14 @@ test-format:
 
 bench: build-for-test
 	$(BUILD)/bench/velour_bench
+
+# Every one of the 2^32 float arguments of each of the chain's maths functions against
+# the correctly rounded value (MPFR where the C library's double is too close to call).
+# Minutes of both cores; not part of `make test`, which checks the kept hard cases and a
+# million random arguments per function.
+verify-maths: test-deps configure-test
+	cmake --build $(BUILD) --target verify-maths -j$(JOBS)
+	$(BUILD)/tools/maths/verify-maths
 
 clean:
 	rm -rf $(BUILD) $(ARM64_BUILD) $(DIST) obj-*-linux-gnu

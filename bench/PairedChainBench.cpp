@@ -1,10 +1,12 @@
 // The block chain against its yardstick, the framework's ladder filter with its cutoff moved
-// every frame, in one paired run: the engines take turns block by block in the same loop, so
-// that the machine's drifting speed falls on all of them alike, and each round's ratios are
-// reported as medians over the rounds.
+// every frame, and the chain's maths functions against the C library's, each in one paired
+// run: the engines take turns block by block in the same loop, so that the machine's
+// drifting speed falls on all of them alike, and each round's ratios are reported as
+// medians over the rounds.
 //
-//   velour_paired_bench [rounds [scenario name part]]
+//   velour_paired_bench [rounds [scenario or function name part]]
 #include "plugin/dsp/FilterChannelStage.h"
+#include "plugin/dsp/Maths.h"
 #include "plugin/dsp/SignalChain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -204,6 +206,107 @@ Result runScenario (const Scenario& scenario, int rounds)
 }
 } // namespace
 
+//==============================================================================
+// The maths functions: each engine works a block of arguments in the range the chain gives
+// that function, one value at a time (the C library, our float form) or a lane-full at a
+// time (Lanes, Lanes4).
+struct FunctionCase
+{
+    const char* name;
+    float low, high;
+    float (*library) (float);
+    float (*ours) (float);
+    vlrp::Lanes (*ours2) (vlrp::Lanes);
+    vlrp::Lanes4 (*ours4) (vlrp::Lanes4);
+};
+
+float librarySinCos (float x)
+{
+    float s, c;
+    ::sincosf (x, &s, &c);
+    return s + c;
+}
+
+template <typename Value>
+Value oursSinCos (Value x)
+{
+    Value s, c;
+    vlrp::maths::sinCos (x, s, c);
+    return s + c;
+}
+
+const FunctionCase functionCases[] = {
+    { "exp (release, saturation)", -3.0f, 0.0f, ::expf, vlrp::maths::exp, vlrp::maths::exp<vlrp::Lanes>, vlrp::maths::exp<vlrp::Lanes4> },
+    { "exp2 (cutoff sweep)", 0.0f, 6.0f, ::exp2f, vlrp::maths::exp2, vlrp::maths::exp2<vlrp::Lanes>, vlrp::maths::exp2<vlrp::Lanes4> },
+    { "exp10 (decibel gains)", -5.0f, 1.0f, ::exp10f, vlrp::maths::exp10, vlrp::maths::exp10<vlrp::Lanes>, vlrp::maths::exp10<vlrp::Lanes4> },
+    { "log (noise table)", 1.0e-4f, 1.0f, ::logf, vlrp::maths::log, vlrp::maths::log<vlrp::Lanes>, vlrp::maths::log<vlrp::Lanes4> },
+    { "sinCos (coefficients)", 0.006f, 2.83f, librarySinCos, oursSinCos<float>, oursSinCos<vlrp::Lanes>, oursSinCos<vlrp::Lanes4> },
+};
+
+/** ns per value of each engine and the ratio of the C library's time to each, medians. */
+std::vector<std::pair<double, double>> runFunction (const FunctionCase& f, int rounds)
+{
+    constexpr int blocks = 16;
+    std::mt19937 engine { 5 };
+    std::uniform_real_distribution<float> uniform (f.low, f.high);
+    std::vector<float> arguments (static_cast<size_t> (blocks * kBlock));
+    for (auto& a : arguments)
+        a = uniform (engine);
+
+    std::vector<float> out (static_cast<size_t> (kBlock));
+    const auto each = [&] (int block, auto&& function, auto lanes) {
+        using Value = decltype (lanes);
+        constexpr int n = static_cast<int> (sizeof (Value) / sizeof (float));
+        const float* in = arguments.data() + block * kBlock;
+        for (int i = 0; i < kBlock; i += n)
+        {
+            Value x;
+            std::memcpy (&x, in + i, sizeof (x));
+            const Value y = function (x);
+            std::memcpy (out.data() + i, &y, sizeof (y));
+        }
+    };
+
+    const std::vector<std::function<void (int)>> engines = {
+        [&] (int b) { each (b, f.library, 0.0f); },
+        [&] (int b) { each (b, f.ours, 0.0f); },
+        [&] (int b) { each (b, f.ours2, vlrp::Lanes {}); },
+        [&] (int b) { each (b, f.ours4, vlrp::Lanes4 {}); },
+    };
+
+    std::vector<std::vector<double>> perRound (engines.size()), ratios (engines.size());
+    std::vector<double> seconds (engines.size());
+
+    for (int round = 0; round <= rounds; ++round)
+    {
+        std::fill (seconds.begin(), seconds.end(), 0.0);
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (size_t turn = 0; turn < engines.size(); ++turn)
+            {
+                const size_t e = (turn + static_cast<size_t> (block + round)) % engines.size();
+                const auto start = std::chrono::steady_clock::now();
+                engines[e](block);
+                seconds[e] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            }
+        }
+
+        if (round == 0)
+            continue;
+
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            perRound[e].push_back (1.0e9 * seconds[e] / (blocks * kBlock));
+            ratios[e].push_back (seconds[0] / seconds[e]);
+        }
+    }
+
+    std::vector<std::pair<double, double>> result;
+    for (size_t e = 0; e < engines.size(); ++e)
+        result.emplace_back (median (perRound[e]), median (ratios[e]));
+    return result;
+}
+
 int main (int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 25;
@@ -224,5 +327,19 @@ int main (int argc, char** argv)
 
     std::printf ("\nladder/chain: how many times faster than the modulated ladder the chain runs (goals: at least 2\n"
                  "at rest with colour off, at least 0.67 with the envelope firing and colour on).\n");
+
+    std::printf ("\nmaths functions, ns per value (C library time / ours)\n");
+    std::printf ("%-28s %9s %16s %16s %16s\n", "", "C library", "float", "Lanes", "Lanes4");
+    for (const auto& f : functionCases)
+    {
+        if (std::string (f.name).find (only) == std::string::npos)
+            continue;
+
+        const auto r = runFunction (f, rounds);
+        std::printf ("%-28s %9.2f", f.name, r[0].first);
+        for (size_t e = 1; e < r.size(); ++e)
+            std::printf (" %8.2f (%5.2f)", r[e].first, r[e].second);
+        std::printf ("\n");
+    }
     return 0;
 }

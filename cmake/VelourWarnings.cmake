@@ -3,7 +3,11 @@ set(VELOUR_WARNING_FLAGS
     -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wreorder -Wunused-parameter -Wsign-compare
     -Wzero-as-null-pointer-constant -Wcast-align -Wno-ignored-qualifiers
-    -Wunreachable-code -Wstrict-aliasing)
+    -Wunreachable-code -Wstrict-aliasing
+    # The maths functions work four doubles side by side, which without AVX travel in two
+    # registers; GCC notes that ABI. They are inline: no call between separately built
+    # objects depends on it.
+    -Wno-psabi)
 if(VELOUR_WERROR)
     list(APPEND VELOUR_WARNING_FLAGS -Werror)
 endif()

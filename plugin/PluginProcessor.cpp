@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "PluginEditor.h"
+#include "plugin/dsp/Maths.h"
 #include "vtk/xml/StrictXmlReader.h"
 
 #include <cmath>
@@ -48,7 +49,7 @@ namespace
     // Decibels to a linear gain; -100 dB and below is silence.
     float decibelsToGain (float dB) noexcept
     {
-        return dB > -100.0f ? exp10f (dB / 20.0f) : 0.0f;
+        return dB > -100.0f ? vlrp::maths::exp10 (dB / 20.0f) : 0.0f;
     }
 
     bool isOn (const std::atomic<float>* value) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/Lanes.h"
+#include "plugin/dsp/Maths.h"
 
 #include <array>
 #include <cstddef>
@@ -42,8 +43,8 @@ struct SaturationStage
                 return 0.0f;
 
             // 1 - e^-d keeps value and slope continuous at each knee.
-            const float u = v > positiveKnee ? positiveKnee + (1.0f - ::expf (-(v - positiveKnee)))
-                                             : negativeKnee - (1.0f - ::expf (v - negativeKnee));
+            const float u = v > positiveKnee ? positiveKnee + (1.0f - maths::exp (-(v - positiveKnee)))
+                                             : negativeKnee - (1.0f - maths::exp (v - negativeKnee));
             return u * inverseScale;
         }
     }

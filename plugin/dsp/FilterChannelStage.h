@@ -2,6 +2,7 @@
 
 #include "plugin/dsp/LowShelfSection.h"
 #include "plugin/dsp/LowpassSection.h"
+#include "plugin/dsp/Maths.h"
 #include "plugin/dsp/TriggerEnvelope.h"
 
 #include <algorithm>
@@ -39,8 +40,9 @@ struct FilterChannelStage
     void reset() noexcept;
 
     /** The cutoff the envelope sweeps to: up to six octaves above cutoffHz, limited to
-        20 Hz ... 0.45 x the rate. */
-    float sweptCutoff (float envelopeValue, float cutoffHz, float envelopeAmount) const noexcept;
+        20 Hz ... 0.45 x the rate. Value is a float or lanes of frames. */
+    template <typename Value>
+    Value sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept;
 
     /** True when a cutoff or resonance differs from those of the present low-pass
         coefficients, which are then due for it; records them as the present ones. */
@@ -51,13 +53,26 @@ struct FilterChannelStage
 };
 
 // Inline: the block chain calls both for every frame of every channel.
-inline float FilterChannelStage::sweptCutoff (float envelopeValue, float cutoffHz, float envelopeAmount) const noexcept
+template <typename Value>
+inline Value FilterChannelStage::sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept
 {
-    // 2^0 is exactly 1, so an idle envelope needs no exp2f.
-    const float octaves = envelopeValue * envelopeAmount * 6.0f;
-    const float modulatedCutoff = octaves == 0.0f ? cutoffHz : cutoffHz * ::exp2f (octaves);
+    const auto constant = splat<Value>;
+    const Value octaves = envelopeValue * envelopeAmount * constant (6.0f);
+    const Value idle = constant (0.0f);
 
-    return modulatedCutoff < 20.0f ? 20.0f : std::min (modulatedCutoff, 0.45f * sampleRate);
+    // 2^0 is exactly 1, so an idle envelope needs no exp2.
+    Value modulated = cutoffHz;
+    if (anyOf (octaves != idle))
+    {
+        // Where both factors are NaN, which one's sign a product keeps depends on the order
+        // the compiler puts them in: the sweep's own NaN is taken, in every form alike.
+        const Value sweep = maths::exp2 (octaves);
+        modulated = select (octaves == idle, cutoffHz, select (isNaN (sweep), sweep, cutoffHz * sweep));
+    }
+
+    const Value floor = constant (20.0f);
+    const Value ceiling = constant (0.45f) * constant (sampleRate);
+    return select (modulated < floor, floor, select (ceiling < modulated, ceiling, modulated));
 }
 
 inline bool FilterChannelStage::takeCoefficientTarget (float cutoff, float resonance) noexcept

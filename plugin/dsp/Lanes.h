@@ -121,20 +121,4 @@ inline Value eachLane (Value x, Function&& function) noexcept
     return x;
 }
 
-inline void sinCos (float x, float& sine, float& cosine) noexcept { ::sincosf (x, &sine, &cosine); }
-
-template <typename Value, std::enable_if_t<isLanes<Value>, int> = 0>
-inline void sinCos (Value x, Value& sine, Value& cosine) noexcept
-{
-    constexpr int n = lanesIn<Value>;
-    float in[static_cast<std::size_t> (n)], sines[static_cast<std::size_t> (n)], cosines[static_cast<std::size_t> (n)];
-    std::memcpy (in, &x, sizeof (in));
-
-    for (int lane = 0; lane < n; ++lane)
-        ::sincosf (in[lane], sines + lane, cosines + lane);
-
-    std::memcpy (&sine, sines, sizeof (sines));
-    std::memcpy (&cosine, cosines, sizeof (cosines));
-}
-
 } // namespace vlrp

@@ -1,5 +1,7 @@
 #include "plugin/dsp/LowShelfSection.h"
 
+#include "plugin/dsp/Maths.h"
+
 #include <cmath>
 
 namespace vlrp
@@ -22,7 +24,7 @@ void LowShelfSectionOf<float>::prepare (float newSampleRate) noexcept
 
     float s = 0.0f;
     float c = 0.0f;
-    ::sincosf (w0, &s, &c);
+    maths::sinCos (w0, s, c);
 
     const float alpha = 0.5f * s * 1.4142135f;
 

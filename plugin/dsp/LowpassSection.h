@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/Lanes.h"
+#include "plugin/dsp/Maths.h"
 
 namespace vlrp
 {
@@ -109,7 +110,7 @@ inline LowpassCoefficients<Value> LowpassCoefficients<Value>::compute (Value cut
 {
     Value w0 {}, q {}, sinW0 {}, cosW0 {};
     angleAndQ (cutoffHz, sampleRate, resonance, w0, q);
-    sinCos (w0, sinW0, cosW0);
+    maths::sinCos (w0, sinW0, cosW0);
     return fromAngle (sinW0, cosW0, q);
 }
 

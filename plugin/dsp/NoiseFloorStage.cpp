@@ -1,5 +1,7 @@
 #include "plugin/dsp/NoiseFloorStage.h"
 
+#include "plugin/dsp/Maths.h"
+
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -50,7 +52,7 @@ NoiseFloorStage::NoiseFloorStage (std::uint32_t seedToUse)
             s = u * u + v * v;
         } while (s > 1.0f || s == 0.0f);
 
-        const float f = ::sqrtf (-2.0f * ::logf (s) / s);
+        const float f = std::sqrt (-2.0f * maths::log (s) / s);
 
         table[i++] = u * f;
 

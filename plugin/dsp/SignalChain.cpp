@@ -71,6 +71,12 @@ namespace
             values[i] = smoother.getNextValue();
     }
 
+    MaskOf<Lanes4> maskOf4 (const bool* flags) noexcept
+    {
+        const auto on = [] (bool flag) { return flag ? -1 : 0; };
+        return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
+    }
+
     /** One channel's envelope, swept cutoff and low-pass coefficients for every frame of a
         chunk, into its lane of the control rows: FilterChannelStage::processSample without
         the filtering. */
@@ -81,10 +87,58 @@ namespace
         FilterChannelStage stage = channel;
         stage.envelope.thresholdGain = thresholdGain;
 
-        // The coefficient updates of the chunk, gathered so that a lane-full is computed at a
-        // time. Rows up to the next whole lane-full are padding.
+        // Everything that can be is worked a lane-full of frames at a time; rows up to the
+        // next whole lane-full are padding.
         constexpr int batch = lanesIn<Lanes4>;
         constexpr int rows = chunkSize + batch;
+        const int paddedCount = (count + batch - 1) / batch * batch;
+
+        // The envelope's steps, then the exponentials of its release, then the sweep.
+        alignas (16) float envelopeValues[rows];
+        bool isExponent[rows];
+        bool anyExponent = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto step = stage.envelope.step (input[i]);
+            envelopeValues[i] = step.valueOrExponent;
+            isExponent[i] = step.isExponent;
+            anyExponent = anyExponent || step.isExponent;
+        }
+
+        for (int i = count; i < paddedCount; ++i)
+        {
+            envelopeValues[i] = 0.0f;
+            isExponent[i] = false;
+        }
+
+        if (anyExponent)
+        {
+            for (int m = 0; m < paddedCount; m += batch)
+            {
+                const Lanes4 exponents = load4 (envelopeValues + m);
+                const auto released = maskOf4 (isExponent + m);
+                if (anyOf (released))
+                    store4 (envelopeValues + m, select (released, maths::exp (exponents), exponents));
+            }
+
+            // The envelope keeps the value of its last step.
+            if (isExponent[count - 1])
+                stage.envelope.value = envelopeValues[count - 1];
+        }
+
+        alignas (16) float sweptCutoffs[rows];
+        for (int i = count; i < paddedCount; ++i)
+        {
+            control.cutoff[i] = control.cutoff[0];
+            control.amount[i] = control.amount[0];
+        }
+
+        for (int m = 0; m < paddedCount; m += batch)
+            store4 (sweptCutoffs + m, stage.sweptCutoff (load4 (envelopeValues + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+
+        // The coefficient updates of the chunk, gathered so that a lane-full is computed at a
+        // time.
         int updateFrame[chunkSize];
         alignas (16) float cutoffs[rows];
         alignas (16) float resonances[rows];
@@ -93,7 +147,7 @@ namespace
 
         for (int i = 0; i < count; ++i)
         {
-            const float cutoff = stage.sweptCutoff (stage.envelope.next (input[i]), control.cutoff[i], control.amount[i]);
+            const float cutoff = sweptCutoffs[i];
             const float resonance = control.resonance[i];
 
             if (stage.takeCoefficientTarget (cutoff, resonance))
@@ -111,8 +165,8 @@ namespace
             resonances[m] = resonances[0];
         }
 
-        // In three passes, so that the sine and cosine calls run back to back and every
-        // row is stored long before it is loaded again.
+        // In three passes, so that the sines and cosines are worked a lane-full at a time
+        // and every row is stored long before it is loaded again.
         alignas (16) float w0[rows], q[rows], sinW0[rows], cosW0[rows];
 
         for (int m = 0; m < numUpdates; m += batch)
@@ -123,11 +177,13 @@ namespace
             store4 (q + m, quality);
         }
 
-        for (int m = 0; m < numUpdates; ++m)
-            sinCos (w0[m], sinW0[m], cosW0[m]);
-
-        for (int m = numUpdates; m % batch != 0; ++m)
-            sinW0[m] = cosW0[m] = 0.0f;
+        for (int m = 0; m < numUpdates; m += batch)
+        {
+            Lanes4 sine, cosine;
+            maths::sinCos (load4 (w0 + m), sine, cosine);
+            store4 (sinW0 + m, sine);
+            store4 (cosW0 + m, cosine);
+        }
 
         for (int m = 0; m < numUpdates; m += batch)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/dsp/Maths.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,10 +37,31 @@ struct TriggerEnvelope
 
     /** One step for input sample x; returns the envelope value, 0 to 1. */
     float next (float x) noexcept;
+
+    /** One step of next() short of its exponential, so that a block can work the
+        exponentials of many steps together: in the release phase it returns the exponent
+        whose exp is the value (and leaves `value` to the caller), otherwise the value. */
+    struct Step
+    {
+        float valueOrExponent;
+        bool isExponent;
+    };
+
+    Step step (float x) noexcept;
 };
 
-// Inline: the block chain steps it for every sample of every channel.
 inline float TriggerEnvelope::next (float x) noexcept
+{
+    const auto s = step (x);
+    if (! s.isExponent)
+        return s.valueOrExponent;
+
+    value = maths::exp (s.valueOrExponent);
+    return value;
+}
+
+// Inline: the block chain steps it for every sample of every channel.
+inline TriggerEnvelope::Step TriggerEnvelope::step (float x) noexcept
 {
     if (phase == idle)
     {
@@ -48,14 +71,14 @@ inline float TriggerEnvelope::next (float x) noexcept
             if (quietCount < std::numeric_limits<std::int32_t>::max())
                 ++quietCount;
 
-            return 0.0f;
+            return { 0.0f, false };
         }
 
         const bool heldLongEnough = quietCount >= holdSamples;
         quietCount = 0;
 
         if (! heldLongEnough)
-            return 0.0f;
+            return { 0.0f, false };
 
         phase = attack;
         position = 0;
@@ -77,23 +100,20 @@ inline float TriggerEnvelope::next (float x) noexcept
         }
 
         ++position;
-        return value;
+        return { value, false };
     }
 
     const float t = static_cast<float> (position) / static_cast<float> (releaseSamples);
+    ++position;
 
     if (t >= 1.0f)
     {
         phase = idle;
         value = 0.0f;
-    }
-    else
-    {
-        value = ::expf (-3.0f * t);
+        return { value, false };
     }
 
-    ++position;
-    return value;
+    return { -3.0f * t, true };
 }
 
 } // namespace vlrp

@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/dsp/FilterChannelStage.h"
 #include "plugin/dsp/LinearSmoother.h"
+#include "plugin/dsp/Maths.h"
 #include "plugin/dsp/NoiseFloorStage.h"
 #include "tests/core/FloatingPointMode.h"
 #include "tests/core/ReferenceChain.h"
@@ -166,7 +167,7 @@ float meterOf (const VelourAudioProcessor& processor)
 // The gain a level in decibels gives; -100 dB and below is silence.
 float gainOf (float dB)
 {
-    return dB > -100.0f ? exp10f (dB / 20.0f) : 0.0f;
+    return dB > -100.0f ? vlrp::maths::exp10 (dB / 20.0f) : 0.0f;
 }
 
 /** The noise values a processor draws, in order. The processor takes its seed from the

@@ -1,0 +1,523 @@
+#pragma once
+
+#include "plugin/dsp/Lanes.h"
+#include "plugin/dsp/MathsTables.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+/** The chain's exponentials, logarithm, sine and cosine, correctly rounded: each returns
+    the float nearest (ties to even) to the true value at its float argument, whatever the
+    platform or C library. For a float, Lanes or Lanes4; every lane gets exactly the bits
+    the float form gives.
+
+    Each is worked in double precision to within a few units of the double's last place,
+    then rounded once to float. Only when that double lies within a hair of a point halfway
+    between two floats can the rounding go either way; those few arguments were found by
+    checking every float against MPFR, and their results are kept in MathsHardCases.h. */
+namespace vlrp::maths
+{
+
+float exp (float x) noexcept;
+float exp2 (float x) noexcept;
+float exp10 (float x) noexcept;
+float log (float x) noexcept;
+void sinCos (float x, float& sine, float& cosine) noexcept;
+
+template <typename Value>
+Value exp (Value x) noexcept;
+template <typename Value>
+Value exp2 (Value x) noexcept;
+template <typename Value>
+Value exp10 (Value x) noexcept;
+template <typename Value>
+Value log (Value x) noexcept;
+template <typename Value>
+void sinCos (Value x, Value& sine, Value& cosine) noexcept;
+
+//==============================================================================
+namespace detail
+{
+    /** Doubles side by side, as many as the value type has floats, the same number of
+        64-bit integers, and twice as many 32-bit words. */
+    template <typename Value>
+    struct Wide
+    {
+        using Double = double;
+        using Int = std::int64_t;
+        using UInt = std::uint64_t;
+        using Words = std::uint32_t;
+    };
+
+    template <>
+    struct Wide<Lanes>
+    {
+        using Double = double __attribute__ ((vector_size (16)));
+        using Int = std::int64_t __attribute__ ((vector_size (16)));
+        using UInt = std::uint64_t __attribute__ ((vector_size (16)));
+        using Words = std::int32_t __attribute__ ((vector_size (16)));
+    };
+
+    template <>
+    struct Wide<Lanes4>
+    {
+        using Double = double __attribute__ ((vector_size (32)));
+        using Int = std::int64_t __attribute__ ((vector_size (32)));
+        using UInt = std::uint64_t __attribute__ ((vector_size (32)));
+        using Words = std::int32_t __attribute__ ((vector_size (32)));
+    };
+
+    template <typename Value>
+    using DoubleOf = typename Wide<Value>::Double;
+    template <typename Value>
+    using IntOf = typename Wide<Value>::Int;
+    template <typename Value>
+    using UIntOf = typename Wide<Value>::UInt;
+
+    /** A float's bits as a signed integer, lane by lane: also the type of the whole numbers
+        the functions work with (table indices, octaves), which all fit 32 bits. */
+    template <typename Value>
+    using BitsOf = std::conditional_t<isLanes<Value>, MaskOf<Value>, std::int32_t>;
+
+    template <typename To, typename From>
+    inline To bitCast (From from) noexcept
+    {
+        static_assert (sizeof (To) == sizeof (From));
+        To to;
+        std::memcpy (&to, &from, sizeof (to));
+        return to;
+    }
+
+    template <typename Value>
+    inline DoubleOf<Value> widen (Value x) noexcept
+    {
+        if constexpr (isLanes<Value>)
+            return __builtin_convertvector(x, DoubleOf<Value>);
+        else
+            return static_cast<double> (x);
+    }
+
+    template <typename Value>
+    inline Value narrow (DoubleOf<Value> y) noexcept
+    {
+        if constexpr (isLanes<Value>)
+            return __builtin_convertvector(y, Value);
+        else
+            return static_cast<float> (y);
+    }
+
+    /** A double constant in every lane: built from constants, so compilers keep it whole
+        in read-only data rather than spreading a scalar at run time. */
+    template <typename Value>
+    constexpr DoubleOf<Value> wide (double x) noexcept
+    {
+        if constexpr (lanesIn<Value> == 4)
+            return DoubleOf<Value> { x, x, x, x };
+        else if constexpr (lanesIn<Value> == 2)
+            return DoubleOf<Value> { x, x };
+        else
+            return x;
+    }
+
+    /** f (index) for every lane's index: table reads one lane at a time. */
+    template <typename Value, typename Index, typename Read>
+    inline auto gather (Index index, Read&& read) noexcept
+    {
+        if constexpr (isLanes<Value>)
+        {
+            using Element = decltype (read (std::size_t {}));
+            std::conditional_t<std::is_same_v<Element, double>, DoubleOf<Value>, UIntOf<Value>> out {};
+            for (int lane = 0; lane < lanesIn<Value>; ++lane)
+                out[lane] = read (static_cast<std::size_t> (index[lane]));
+            return out;
+        }
+        else
+        {
+            return read (static_cast<std::size_t> (index));
+        }
+    }
+
+    /** Round to the nearest integer, ties to even, for |x| < 2^51, and that integer. */
+    template <typename Value>
+    inline DoubleOf<Value> roundToInteger (DoubleOf<Value> x, IntOf<Value>& integer) noexcept
+    {
+        // Adding 1.5 x 2^52 leaves no bits below the units: the addition rounds x to an
+        // integer, which is then the difference of the sum's bits and the shifter's.
+        constexpr auto shifter = wide<Value> (0x1.8p52);
+        const auto sum = x + shifter;
+        integer = bitCast<IntOf<Value>> (sum) - bitCast<IntOf<Value>> (shifter);
+        return sum - shifter;
+    }
+
+    /** Where rounding y to float could go either way on an error of a few units of y's
+        last place: y lies that close to a point halfway between two normal floats. As 32-bit
+        words, two to a double, of which the low one (the first) holds the answer: a double
+        has 29 bits more than a float, all in its low word, and halfway is 1 followed by 28
+        zeros. */
+    template <typename Value>
+    inline auto nearHalfway (DoubleOf<Value> y) noexcept
+    {
+        constexpr std::int32_t dropped = 0x1fffffff;
+        constexpr std::int32_t lowest = 0x10000000 - 512;
+
+        if constexpr (isLanes<Value>)
+        {
+            const auto words = bitCast<typename Wide<Value>::Words> (y);
+            return (((words & dropped) - lowest) & ~1023) == 0;
+        }
+        else
+        {
+            const auto word = static_cast<std::int32_t> (bitCast<std::uint64_t> (y) & 0xffffffffu);
+            return (((word & dropped) - lowest) & ~1023) == 0;
+        }
+    }
+
+    enum class Function
+    {
+        exp,
+        exp2,
+        exp10,
+        log,
+        sin,
+        cos
+    };
+
+    /** The float nearest the true value at x, where y is the double worked out for it and
+        lies near a halfway point or among the subnormals: the kept result when x is a hard
+        case, else y rounded. */
+    float settle (Function function, float x, double y) noexcept;
+
+    /** y rounded to float, for arguments whose results are normal floats. */
+    template <typename Value>
+    inline Value roundOnce (Function function, Value x, DoubleOf<Value> y) noexcept
+    {
+        auto result = narrow<Value> (y);
+        const auto hard = nearHalfway<Value> (y);
+
+        if constexpr (isLanes<Value>)
+        {
+            // Only the low word of each double counts.
+            using Words = typename Wide<Value>::Words;
+            Words lowWordsOnly {};
+            for (int lane = 0; lane < lanesIn<Value>; ++lane)
+                lowWordsOnly[2 * lane] = -1;
+
+            if (anyOf (hard & lowWordsOnly))
+            {
+                for (int lane = 0; lane < lanesIn<Value>; ++lane)
+                    if (hard[2 * lane])
+                        result[lane] = settle (function, x[lane], y[lane]);
+            }
+        }
+        else if (hard)
+        {
+            result = settle (function, x, y);
+        }
+
+        return result;
+    }
+
+    /** y rounded to float for any argument, subnormal results included. */
+    float roundAnyOnce (Function function, float x, double y) noexcept;
+
+    //==============================================================================
+    /** b^x as b^x = 2^(k/64) e^s: k the nearest whole number of 64ths of an octave, s what
+        is left in natural units. The reduction subtracts k times the step in two parts, the
+        first short enough that its product with k is exact; for b = 2 one part is exact. */
+    struct BaseE
+    {
+        static constexpr Function function = Function::exp;
+        static constexpr double stepsPerUnit = tables::kStepsPerNat; // 64 log2(b)
+        static constexpr double unitsPerStepHi = tables::kNatsPerStepHi;
+        static constexpr double unitsPerStepLo = tables::kNatsPerStepLo;
+        static constexpr double natsPerUnit = 1.0;                       // ln b
+        static constexpr float normalFrom = -87.0f, finiteBelow = 88.0f; // results normal and finite in between
+        static constexpr float lowest = -120.0f, highest = 100.0f;       // beyond these the result is 0 or infinity
+    };
+
+    struct Base2
+    {
+        static constexpr Function function = Function::exp2;
+        static constexpr double stepsPerUnit = 64.0;
+        static constexpr double unitsPerStepHi = 1.0 / 64.0;
+        static constexpr double unitsPerStepLo = 0.0;
+        static constexpr double natsPerUnit = tables::kLn2;
+        static constexpr float normalFrom = -125.0f, finiteBelow = 127.0f;
+        static constexpr float lowest = -160.0f, highest = 160.0f;
+    };
+
+    struct Base10
+    {
+        static constexpr Function function = Function::exp10;
+        static constexpr double stepsPerUnit = tables::kStepsPerDecade;
+        static constexpr double unitsPerStepHi = tables::kDecadesPerStepHi;
+        static constexpr double unitsPerStepLo = tables::kDecadesPerStepLo;
+        static constexpr double natsPerUnit = tables::kLn10;
+        static constexpr float normalFrom = -37.0f, finiteBelow = 38.0f;
+        static constexpr float lowest = -50.0f, highest = 50.0f;
+    };
+
+    /** b^x in double precision, for lowest <= x <= highest. */
+    template <typename Base, typename Value>
+    inline DoubleOf<Value> expInDouble (Value x) noexcept
+    {
+        const auto c = wide<Value>;
+        const auto xd = widen (x);
+
+        IntOf<Value> k;
+        const auto kd = roundToInteger<Value> (xd * c (Base::stepsPerUnit), k);
+
+        DoubleOf<Value> s;
+        if constexpr (Base::unitsPerStepLo == 0.0)
+            s = (xd - kd * c (Base::unitsPerStepHi)) * c (Base::natsPerUnit);
+        else if constexpr (Base::natsPerUnit == 1.0)
+            s = (xd - kd * c (Base::unitsPerStepHi)) - kd * c (Base::unitsPerStepLo);
+        else
+            s = ((xd - kd * c (Base::unitsPerStepHi)) - kd * c (Base::unitsPerStepLo)) * c (Base::natsPerUnit);
+
+        // e^s - 1 by its Taylor series, in Estrin's order for a short chain of dependent
+        // operations: |s| <= ln 2 / 128, so the first term left out, s^7 / 7!, is below
+        // 2^-60 of the result.
+        const auto s2 = s * s;
+        const auto expm1 = s + s2 * ((c (1.0 / 2) + s * c (1.0 / 6)) + s2 * ((c (1.0 / 24) + s * c (1.0 / 120)) + s2 * c (1.0 / 720)));
+
+        // 2^(k/64): the table's bits for k modulo 64, with the whole octaves of k added to
+        // the exponent field.
+        const auto stepBits = gather<Value> (k & 63, [] (std::size_t j) { return tables::kExp2StepBits[j]; });
+        const auto step = bitCast<DoubleOf<Value>> (stepBits + (bitCast<UIntOf<Value>> (k) << 46));
+
+        return step + step * expm1;
+    }
+
+    /** b^x for arguments whose result is 0, subnormal, infinite or NaN, or close to those. */
+    template <typename Base>
+    float expOutsideNormalRange (float x) noexcept;
+
+    template <typename Base, typename Value>
+    inline Value expOf (Value x) noexcept
+    {
+        const auto constant = splat<Value>;
+
+        // A NaN fails both comparisons.
+        if (! allOf ((x > constant (Base::normalFrom)) & (x < constant (Base::finiteBelow))))
+        {
+            if constexpr (isLanes<Value>)
+                return eachLane (x, [] (float value) { return expOf<Base> (value); });
+            else
+                return expOutsideNormalRange<Base> (x);
+        }
+
+        return roundOnce (Base::function, x, expInDouble<Base> (x));
+    }
+
+    //==============================================================================
+    /** True where x is a positive normal float; the others have their own answers. */
+    template <typename Value>
+    inline auto isPositiveNormal (Value x) noexcept
+    {
+        const auto bits = bitCast<BitsOf<Value>> (x);
+        if constexpr (isLanes<Value>)
+            return (bits >= 0x00800000) & (bits < 0x7f800000);
+        else
+            return bits >= 0x00800000 && bits < 0x7f800000;
+    }
+
+    /** ln x for positive normal x in double precision: x = 2^e m with m in [0.7, 1.4), m
+        near an interval's c, ln x = e ln 2 - ln(1/c) + ln(1 + (m/c - 1)). m/c - 1 is exact
+        because 1/c has 20 bits. */
+    template <typename Value>
+    inline DoubleOf<Value> logInDouble (Value x, int extraOctaves = 0) noexcept
+    {
+        const auto bits = bitCast<BitsOf<Value>> (x);
+        const auto fromOffset = bits - static_cast<std::int32_t> (tables::kLogOffsetBits);
+        const auto exponent = (fromOffset >> 23) + extraOctaves;
+        const auto interval = (fromOffset >> 16) & 127;
+        const auto mantissa = bitCast<Value> (bits - (fromOffset & static_cast<std::int32_t> (0xff800000)));
+
+        DoubleOf<Value> e;
+        if constexpr (isLanes<Value>)
+            e = __builtin_convertvector(exponent, DoubleOf<Value>);
+        else
+            e = static_cast<double> (exponent);
+
+        const auto index = interval;
+        const auto inverse = gather<Value> (index, [] (std::size_t j) { return tables::kLogSteps[j].inverse; });
+        const auto logHi = gather<Value> (index, [] (std::size_t j) { return tables::kLogSteps[j].logHi; });
+        const auto logLo = gather<Value> (index, [] (std::size_t j) { return tables::kLogSteps[j].logLo; });
+
+        const auto c = wide<Value>;
+        const auto r = widen (mantissa) * inverse - c (1.0);
+
+        // ln(1 + r) by its Taylor series in Estrin's order: |r| < 2^-7, so r^9/9 is below
+        // 2^-59 of the result.
+        const auto r2 = r * r;
+        const auto r4 = r2 * r2;
+        const auto log1p = r + r2 * (((c (-1.0 / 2) + r * c (1.0 / 3)) + r2 * (c (-1.0 / 4) + r * c (1.0 / 5))) + r4 * ((c (-1.0 / 6) + r * c (1.0 / 7)) + r2 * c (-1.0 / 8)));
+
+        // e ln2hi + logHi is exact: both have their last bit at or above 2^-46.
+        return (e * c (tables::kLn2Hi) + logHi) + ((e * c (tables::kLn2Lo) + logLo) + log1p);
+    }
+
+    //==============================================================================
+    /** Four lanes worked as two pairs. Two doubles fill a register on both processors, so
+        four need two anyway, and compilers keep pairs in registers where they would spill
+        wider vectors without AVX. */
+    inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
+    inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
+    inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
+
+    template <typename Function>
+    inline Lanes4 inPairs (Lanes4 x, Function&& function) noexcept
+    {
+        return joinPairs (function (lowPair (x)), function (highPair (x)));
+    }
+
+    /** sin and cos of a + r, where a = j pi/64 and |r| <= pi/128 (a little more after a
+        rounded reduction), in double precision. */
+    template <typename Value>
+    inline void sinCosOfStep (IntOf<Value> j, DoubleOf<Value> r, DoubleOf<Value>& sine, DoubleOf<Value>& cosine) noexcept
+    {
+        const auto index = j & 127;
+        const auto sa = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].sine; });
+        const auto ca = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].cosine; });
+
+        // Taylor series in Estrin's order; the first terms left out are below 2^-60 of
+        // sin r and of cos r.
+        const auto c = wide<Value>;
+        const auto r2 = r * r;
+        const auto r4 = r2 * r2;
+        const auto sr = r + r * r2 * ((c (-1.0 / 6) + r2 * c (1.0 / 120)) + r4 * (c (-1.0 / 5040) + r2 * c (1.0 / 362880)));
+        const auto crMinus1 = r2 * ((c (-1.0 / 2) + r2 * c (1.0 / 24)) + r4 * (c (-1.0 / 720) + r2 * c (1.0 / 40320)));
+
+        // The table value plus a small correction: one rounding on the large part.
+        sine = sa + (sa * crMinus1 + ca * sr);
+        cosine = ca + (ca * crMinus1 - sa * sr);
+    }
+
+    /** x = k pi/64 + r for |x| < 2^23, so |k| < 2^28: pi/64 in three parts, the first two
+        of 25 bits, whose products with k are exact. */
+    template <typename Value>
+    inline DoubleOf<Value> reduceToStep (Value x, IntOf<Value>& k) noexcept
+    {
+        const auto c = wide<Value>;
+        const auto xd = widen (x);
+        const auto kd = roundToInteger<Value> (xd * c (tables::kStepsPerRadian), k);
+        return ((xd - kd * c (tables::kRadiansPerStep1)) - kd * c (tables::kRadiansPerStep2)) - kd * c (tables::kRadiansPerStep3);
+    }
+
+    /** The same for any finite |x| >= 2^23, from the bits of 1/(2 pi). */
+    void reduceLargeToStep (float x, std::int64_t& k, double& r) noexcept;
+
+    /** ln x for zero, negative, subnormal, infinite and NaN x. */
+    float logSpecialCase (float x) noexcept;
+    /** sin x and cos x for |x| < 2^-26, |x| >= 2^23, infinities and NaN. */
+    void sinCosOutsideMainRange (float x, float& sine, float& cosine) noexcept;
+
+    /** The double that the float form rounds for x, where its result comes from one (for
+        the checks that find and keep the hard cases); false where x has an answer of its own. */
+    bool valueInDouble (Function function, float x, double& y) noexcept;
+} // namespace detail
+
+//==============================================================================
+template <typename Value>
+inline Value exp (Value x) noexcept
+{
+    if constexpr (lanesIn<Value> == 4)
+        return detail::inPairs (x, [] (Lanes pair) { return exp (pair); });
+    else
+        return detail::expOf<detail::BaseE> (x);
+}
+
+template <typename Value>
+inline Value exp2 (Value x) noexcept
+{
+    if constexpr (lanesIn<Value> == 4)
+        return detail::inPairs (x, [] (Lanes pair) { return exp2 (pair); });
+    else
+        return detail::expOf<detail::Base2> (x);
+}
+
+template <typename Value>
+inline Value exp10 (Value x) noexcept
+{
+    if constexpr (lanesIn<Value> == 4)
+        return detail::inPairs (x, [] (Lanes pair) { return exp10 (pair); });
+    else
+        return detail::expOf<detail::Base10> (x);
+}
+
+inline float exp (float x) noexcept { return exp<float> (x); }
+inline float exp2 (float x) noexcept { return exp2<float> (x); }
+inline float exp10 (float x) noexcept { return exp10<float> (x); }
+
+template <typename Value>
+inline Value log (Value x) noexcept
+{
+    if constexpr (lanesIn<Value> == 4)
+        return detail::inPairs (x, [] (Lanes pair) { return log (pair); });
+    else if constexpr (isLanes<Value>)
+    {
+        if (! allOf (detail::isPositiveNormal (x)))
+            return eachLane (x, [] (float value) { return log (value); });
+    }
+    else
+    {
+        if (! detail::isPositiveNormal (x))
+            return detail::logSpecialCase (x);
+    }
+
+    return detail::roundOnce (detail::Function::log, x, detail::logInDouble (x));
+}
+
+inline float log (float x) noexcept { return log<float> (x); }
+
+template <typename Value>
+inline void sinCos (Value x, Value& sine, Value& cosine) noexcept
+{
+    if constexpr (lanesIn<Value> == 4)
+    {
+        Lanes lowSine, lowCosine, highSine, highCosine;
+        sinCos (detail::lowPair (x), lowSine, lowCosine);
+        sinCos (detail::highPair (x), highSine, highCosine);
+        sine = detail::joinPairs (lowSine, highSine);
+        cosine = detail::joinPairs (lowCosine, highCosine);
+        return;
+    }
+
+    const auto constant = splat<Value>;
+    const auto magnitude = absolute (x);
+
+    // Tiny, huge and non-finite arguments have paths of their own; a NaN fails both comparisons.
+    if (! allOf ((magnitude >= constant (0x1p-26f)) & (magnitude < constant (0x1p23f))))
+    {
+        if constexpr (isLanes<Value>)
+        {
+            for (int lane = 0; lane < lanesIn<Value>; ++lane)
+            {
+                float s, c;
+                sinCos (static_cast<float> (x[lane]), s, c);
+                sine[lane] = s;
+                cosine[lane] = c;
+            }
+        }
+        else
+        {
+            detail::sinCosOutsideMainRange (x, sine, cosine);
+        }
+        return;
+    }
+
+    detail::IntOf<Value> k;
+    const auto r = detail::reduceToStep (x, k);
+
+    detail::DoubleOf<Value> s, c;
+    detail::sinCosOfStep<Value> (k, r, s, c);
+
+    sine = detail::roundOnce (detail::Function::sin, x, s);
+    cosine = detail::roundOnce (detail::Function::cos, x, c);
+}
+
+inline void sinCos (float x, float& sine, float& cosine) noexcept { sinCos<float> (x, sine, cosine); }
+
+} // namespace vlrp::maths

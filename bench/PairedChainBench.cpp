@@ -246,12 +246,16 @@ const FunctionCase functionCases[] = {
 /** ns per value of each engine and the ratio of the C library's time to each, medians. */
 std::vector<std::pair<double, double>> runFunction (const FunctionCase& f, int rounds)
 {
+    // Arguments sweep the range up and down as the chain's do, one block a ramp: a
+    // library whose branches follow the argument's size predicts them as it would there.
     constexpr int blocks = 16;
-    std::mt19937 engine { 5 };
-    std::uniform_real_distribution<float> uniform (f.low, f.high);
     std::vector<float> arguments (static_cast<size_t> (blocks * kBlock));
-    for (auto& a : arguments)
-        a = uniform (engine);
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const float phase = static_cast<float> (i % kBlock) / static_cast<float> (kBlock);
+        const float ramp = (i / kBlock) % 2 == 0 ? phase : 1.0f - phase;
+        arguments[i] = f.low + (f.high - f.low) * ramp;
+    }
 
     std::vector<float> out (static_cast<size_t> (kBlock));
     const auto each = [&] (int block, auto&& function, auto lanes) {

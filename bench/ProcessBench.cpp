@@ -2,6 +2,7 @@
 // next to two yardsticks: the framework's ladder filter with its cutoff moved every sample,
 // and the bare transcendental calls the chain cannot avoid.
 #include "plugin/PluginProcessor.h"
+#include "plugin/dsp/Maths.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -261,12 +262,53 @@ void BM_FloorWorstCase (benchmark::State& state)
     state.counters["frames"] = kBlock;
 }
 
+// The same calls to the chain's own functions, a channel pair at a time as the chain
+// makes them.
+vlrp::Lanes pairAt (const std::vector<float>& values, size_t frame) noexcept
+{
+    return vlrp::Lanes { values[2 * frame], values[2 * frame + 1] };
+}
+
+void BM_FloorAtRestOwn (benchmark::State& state)
+{
+    const CallArguments args;
+    for (auto _ : state)
+    {
+        vlrp::Lanes sum {};
+        for (size_t i = 0; i < kBlock; ++i)
+            sum += vlrp::maths::exp2 (pairAt (args.octaves, i));
+        benchmark::DoNotOptimize (sum);
+    }
+    state.counters["frames"] = kBlock;
+}
+
+void BM_FloorWorstCaseOwn (benchmark::State& state)
+{
+    const CallArguments args;
+    for (auto _ : state)
+    {
+        vlrp::Lanes sum {};
+        for (size_t i = 0; i < kBlock; ++i)
+        {
+            vlrp::Lanes s, co;
+            sum += vlrp::maths::exp (pairAt (args.release, i));
+            sum += vlrp::maths::exp2 (pairAt (args.octaves, i));
+            vlrp::maths::sinCos (pairAt (args.omega, i), s, co);
+            sum += s + co;
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    state.counters["frames"] = kBlock;
+}
+
 BENCHMARK (BM_ChainAtRest);
 BENCHMARK (BM_ChainColourAtRest);
 BENCHMARK (BM_ChainWorstCase)->UseManualTime();
 BENCHMARK (BM_LadderModulated);
 BENCHMARK (BM_FloorAtRest);
 BENCHMARK (BM_FloorWorstCase);
+BENCHMARK (BM_FloorAtRestOwn);
+BENCHMARK (BM_FloorWorstCaseOwn);
 
 //==============================================================================
 /** The console report of every repetition with ns per stereo frame added; keeps the fastest
@@ -324,6 +366,8 @@ void printSummary (const std::map<std::string, double>& ns)
         { "BM_LadderModulated", "juce LadderFilter LPF24, modulated", 0.0 },
         { "BM_FloorAtRest", "floor: 2 x exp2f", 0.0 },
         { "BM_FloorWorstCase", "floor: 2 x (expf, exp2f, sincosf)", 0.0 },
+        { "BM_FloorAtRestOwn", "floor, own: exp2 on a pair", 0.0 },
+        { "BM_FloorWorstCaseOwn", "floor, own: exp, exp2, sinCos on a pair", 0.0 },
     };
 
     std::printf ("\nfastest repetition of each, per stereo frame at 48 kHz in blocks of 512\n");

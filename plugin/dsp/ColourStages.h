@@ -29,24 +29,22 @@ struct SaturationStage
         const Value negative = constant (negativeKnee);
 
         // Between the knees it is a straight line; a NaN is not between them.
-        if (allOf ((v <= positive) & (v >= negative)))
+        const auto between = (v <= positive) & (v >= negative);
+        if (allOf (between))
             return v * constant (inverseScale);
 
-        // Beyond a knee, or not finite: each lane as the float it is.
+        // One lane bending alone (a mono signal beside a silent lane, or one loud channel)
+        // costs less as a float than as lanes.
         if constexpr (isLanes<Value>)
-        {
-            return eachLane (x, [this] (float sample) { return processSample (sample); });
-        }
-        else
-        {
-            if (! std::isfinite (v))
-                return 0.0f;
+            if (anyOf (between))
+                return eachLane (x, [this] (float sample) { return processSample (sample); });
 
-            // 1 - e^-d keeps value and slope continuous at each knee.
-            const float u = v > positiveKnee ? positiveKnee + (1.0f - maths::exp (-(v - positiveKnee)))
-                                             : negativeKnee - (1.0f - maths::exp (v - negativeKnee));
-            return u * inverseScale;
-        }
+        // 1 - e^-d keeps value and slope continuous at each knee. Lanes between the knees
+        // keep the line, and a sample that is not finite gives 0.
+        const auto above = v > positive;
+        const Value bend = constant (1.0f) - maths::exp (select (above, -(v - positive), v - negative));
+        const Value u = select (above, positive + bend, select (v < negative, negative - bend, v));
+        return select (isFinite (v), u * constant (inverseScale), Value {});
     }
 };
 

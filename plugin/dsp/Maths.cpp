@@ -11,6 +11,42 @@ namespace vlrp::maths::detail
 
 namespace
 {
+    constexpr double kConstantValues[kNumConstants] = {
+        0x1.8p52, // 1.5 x 2^52: added to a double of magnitude below 2^51, rounds it to an integer
+        tables::kStepsPerNat,
+        tables::kNatsPerStepHi,
+        tables::kNatsPerStepLo,
+        tables::kExpSteps,
+        1.0 / tables::kExpSteps,
+        tables::kLn2,
+        tables::kStepsPerDecade,
+        tables::kDecadesPerStepHi,
+        tables::kDecadesPerStepLo,
+        tables::kLn10,
+        1.0,
+        1.0 / 2,
+        1.0 / 3,
+        1.0 / 4,
+        1.0 / 5,
+        1.0 / 6,
+        1.0 / 7,
+        1.0 / 8,
+        -1.0 / 2,
+        -1.0 / 4,
+        -1.0 / 6,
+        -1.0 / 8,
+        1.0 / 24,
+        1.0 / 120,
+        -1.0 / 720,
+        -1.0 / 5040,
+        tables::kLn2Hi,
+        tables::kLn2Lo,
+        tables::kStepsPerRadian,
+        tables::kRadiansPerStep1,
+        tables::kRadiansPerStep2,
+        tables::kRadiansPerStep3,
+    };
+
     template <std::size_t n>
     float keptOrRounded (const std::array<tables::HardCase, n>& cases, float x, double y) noexcept
     {
@@ -24,6 +60,13 @@ namespace
         return static_cast<float> (y);
     }
 } // namespace
+
+alignas (32) const std::array<std::array<double, 4>, kNumConstants> kConstantLanes = [] {
+    std::array<std::array<double, 4>, kNumConstants> lanes {};
+    for (int i = 0; i < kNumConstants; ++i)
+        lanes[static_cast<std::size_t> (i)].fill (kConstantValues[i]);
+    return lanes;
+}();
 
 float settle (Function function, float x, double y) noexcept
 {
@@ -111,19 +154,20 @@ void reduceLargeToStep (float x, std::int64_t& k, double& r) noexcept
     using Wide = unsigned __int128;
     const Wide turn = (static_cast<Wide> (m * hi) << 64) + static_cast<Wide> (m) * lo; // fraction of a turn, times 2^128
 
-    // 128 steps of pi/64 to the turn: the top 7 bits count them, the rest is the part
+    // 256 steps of pi/128 to the turn: the top 8 bits count them, the rest is the part
     // step left over, taken to the nearest step.
-    k = static_cast<std::int64_t> (turn >> 121);
-    const Wide rest = turn & ((Wide { 1 } << 121) - 1);
+    static_assert (tables::kAngleSteps == 1024);
+    k = static_cast<std::int64_t> (turn >> 118);
+    const Wide rest = turn & ((Wide { 1 } << 118) - 1);
     __int128 signedRest = static_cast<__int128> (rest);
 
-    if (rest >= (Wide { 1 } << 120))
+    if (rest >= (Wide { 1 } << 117))
     {
         ++k;
-        signedRest -= static_cast<__int128> (Wide { 1 } << 121);
+        signedRest -= static_cast<__int128> (Wide { 1 } << 118);
     }
 
-    r = static_cast<double> (signedRest) * 0x1p-121 * tables::kRadiansPerStep;
+    r = static_cast<double> (signedRest) * 0x1p-118 * tables::kRadiansPerStep;
 }
 
 void sinCosOutsideMainRange (float x, float& sine, float& cosine) noexcept

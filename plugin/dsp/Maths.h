@@ -3,9 +3,14 @@
 #include "plugin/dsp/Lanes.h"
 #include "plugin/dsp/MathsTables.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+// The lane forms are inlined wherever they are used, so that their constants, tables and
+// results stay in registers across a caller's loop; compilers would call them otherwise.
+#define VLRP_MATHS_INLINE [[gnu::always_inline]] inline
 
 /** The chain's exponentials, logarithm, sine and cosine, correctly rounded: each returns
     the float nearest (ties to even) to the true value at its float argument, whatever the
@@ -107,22 +112,62 @@ namespace detail
             return static_cast<float> (y);
     }
 
-    /** A double constant in every lane: built from constants, so compilers keep it whole
-        in read-only data rather than spreading a scalar at run time. */
-    template <typename Value>
-    constexpr DoubleOf<Value> wide (double x) noexcept
+    /** The constants of the functions' arithmetic. */
+    enum Constant : int
     {
-        if constexpr (lanesIn<Value> == 4)
-            return DoubleOf<Value> { x, x, x, x };
-        else if constexpr (lanesIn<Value> == 2)
-            return DoubleOf<Value> { x, x };
-        else
-            return x;
+        kShifter,
+        kStepsPerNat,
+        kNatsPerStepHi,
+        kNatsPerStepLo,
+        kStepsPerOctave,
+        kOctavesPerStep,
+        kLn2,
+        kStepsPerDecade,
+        kDecadesPerStepHi,
+        kDecadesPerStepLo,
+        kLn10,
+        kOne,
+        kHalf,
+        kThird,
+        kQuarter,
+        kFifth,
+        kSixth,
+        kSeventh,
+        kEighth,
+        kMinusHalf,
+        kMinusQuarter,
+        kMinusSixth,
+        kMinusEighth,
+        kOver24,
+        kOver120,
+        kMinusOver720,
+        kMinusOver5040,
+        kLn2Hi,
+        kLn2Lo,
+        kStepsPerRadian,
+        kRadiansPerStep1,
+        kRadiansPerStep2,
+        kRadiansPerStep3,
+        kNumConstants
+    };
+
+    /** Each constant four times over, for loading a lane-full at once. They are defined in
+        Maths.cpp, where no other file's optimiser sees their values: one that sees them
+        builds each lane-full from a scalar at every use, two instructions where a load,
+        often folded into the arithmetic, does. */
+    alignas (32) extern const std::array<std::array<double, 4>, kNumConstants> kConstantLanes;
+
+    template <typename Value>
+    inline DoubleOf<Value> constant (Constant which) noexcept
+    {
+        DoubleOf<Value> lanes;
+        std::memcpy (&lanes, kConstantLanes[static_cast<std::size_t> (which)].data(), sizeof (lanes));
+        return lanes;
     }
 
     /** f (index) for every lane's index: table reads one lane at a time. */
     template <typename Value, typename Index, typename Read>
-    inline auto gather (Index index, Read&& read) noexcept
+    VLRP_MATHS_INLINE auto gather (Index index, Read&& read) noexcept
     {
         if constexpr (isLanes<Value>)
         {
@@ -140,11 +185,11 @@ namespace detail
 
     /** Round to the nearest integer, ties to even, for |x| < 2^51, and that integer. */
     template <typename Value>
-    inline DoubleOf<Value> roundToInteger (DoubleOf<Value> x, IntOf<Value>& integer) noexcept
+    VLRP_MATHS_INLINE DoubleOf<Value> roundToInteger (DoubleOf<Value> x, IntOf<Value>& integer) noexcept
     {
         // Adding 1.5 x 2^52 leaves no bits below the units: the addition rounds x to an
         // integer, which is then the difference of the sum's bits and the shifter's.
-        constexpr auto shifter = wide<Value> (0x1.8p52);
+        const auto shifter = constant<Value> (kShifter);
         const auto sum = x + shifter;
         integer = bitCast<IntOf<Value>> (sum) - bitCast<IntOf<Value>> (shifter);
         return sum - shifter;
@@ -156,7 +201,7 @@ namespace detail
         has 29 bits more than a float, all in its low word, and halfway is 1 followed by 28
         zeros. */
     template <typename Value>
-    inline auto nearHalfway (DoubleOf<Value> y) noexcept
+    VLRP_MATHS_INLINE auto nearHalfway (DoubleOf<Value> y) noexcept
     {
         constexpr std::int32_t dropped = 0x1fffffff;
         constexpr std::int32_t lowest = 0x10000000 - 512;
@@ -188,32 +233,43 @@ namespace detail
         case, else y rounded. */
     float settle (Function function, float x, double y) noexcept;
 
-    /** y rounded to float, for arguments whose results are normal floats. */
+    /** nearHalfway (y) where it counts: for lanes, only the low word of each double. */
     template <typename Value>
-    inline Value roundOnce (Function function, Value x, DoubleOf<Value> y) noexcept
+    VLRP_MATHS_INLINE auto hardToRound (DoubleOf<Value> y) noexcept
     {
-        auto result = narrow<Value> (y);
-        const auto hard = nearHalfway<Value> (y);
+        if constexpr (lanesIn<Value> == 2)
+            return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0 };
+        else if constexpr (lanesIn<Value> == 4)
+            return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0, -1, 0, -1, 0 };
+        else
+            return nearHalfway<Value> (y);
+    }
 
+    /** Replaces the results that hardToRound marks with settled ones. */
+    template <typename Value, typename Mask>
+    inline void settleWhere (Mask hard, Function function, Value x, DoubleOf<Value> y, Value& result) noexcept
+    {
         if constexpr (isLanes<Value>)
         {
-            // Only the low word of each double counts.
-            using Words = typename Wide<Value>::Words;
-            Words lowWordsOnly {};
             for (int lane = 0; lane < lanesIn<Value>; ++lane)
-                lowWordsOnly[2 * lane] = -1;
-
-            if (anyOf (hard & lowWordsOnly))
-            {
-                for (int lane = 0; lane < lanesIn<Value>; ++lane)
-                    if (hard[2 * lane])
-                        result[lane] = settle (function, x[lane], y[lane]);
-            }
+                if (hard[2 * lane])
+                    result[lane] = settle (function, x[lane], y[lane]);
         }
         else if (hard)
         {
             result = settle (function, x, y);
         }
+    }
+
+    /** y rounded to float, for arguments whose results are normal floats. */
+    template <typename Value>
+    VLRP_MATHS_INLINE Value roundOnce (Function function, Value x, DoubleOf<Value> y) noexcept
+    {
+        auto result = narrow<Value> (y);
+        const auto hard = hardToRound<Value> (y);
+
+        if (anyOf (hard))
+            settleWhere (hard, function, x, y, result);
 
         return result;
     }
@@ -222,16 +278,17 @@ namespace detail
     float roundAnyOnce (Function function, float x, double y) noexcept;
 
     //==============================================================================
-    /** b^x as b^x = 2^(k/64) e^s: k the nearest whole number of 64ths of an octave, s what
+    /** b^x as b^x = 2^(k/128) e^s: k the nearest whole number of 128ths of an octave, s what
         is left in natural units. The reduction subtracts k times the step in two parts, the
         first short enough that its product with k is exact; for b = 2 one part is exact. */
     struct BaseE
     {
         static constexpr Function function = Function::exp;
-        static constexpr double stepsPerUnit = tables::kStepsPerNat; // 64 log2(b)
-        static constexpr double unitsPerStepHi = tables::kNatsPerStepHi;
-        static constexpr double unitsPerStepLo = tables::kNatsPerStepLo;
-        static constexpr double natsPerUnit = 1.0;                       // ln b
+        static constexpr Constant stepsPerUnit = kStepsPerNat; // 128 log2(b)
+        static constexpr Constant unitsPerStepHi = kNatsPerStepHi;
+        static constexpr Constant unitsPerStepLo = kNatsPerStepLo;
+        static constexpr bool exactStep = false;                         // whether unitsPerStepHi is the whole step
+        static constexpr bool natural = true;                            // whether b is e
         static constexpr float normalFrom = -87.0f, finiteBelow = 88.0f; // results normal and finite in between
         static constexpr float lowest = -120.0f, highest = 100.0f;       // beyond these the result is 0 or infinity
     };
@@ -239,10 +296,12 @@ namespace detail
     struct Base2
     {
         static constexpr Function function = Function::exp2;
-        static constexpr double stepsPerUnit = 64.0;
-        static constexpr double unitsPerStepHi = 1.0 / 64.0;
-        static constexpr double unitsPerStepLo = 0.0;
-        static constexpr double natsPerUnit = tables::kLn2;
+        static constexpr Constant stepsPerUnit = kStepsPerOctave;
+        static constexpr Constant unitsPerStepHi = kOctavesPerStep;
+        static constexpr Constant unitsPerStepLo = kOctavesPerStep; // not used: the step is exact
+        static constexpr Constant natsPerUnit = kLn2;
+        static constexpr bool exactStep = true;
+        static constexpr bool natural = false;
         static constexpr float normalFrom = -125.0f, finiteBelow = 127.0f;
         static constexpr float lowest = -160.0f, highest = 160.0f;
     };
@@ -250,42 +309,44 @@ namespace detail
     struct Base10
     {
         static constexpr Function function = Function::exp10;
-        static constexpr double stepsPerUnit = tables::kStepsPerDecade;
-        static constexpr double unitsPerStepHi = tables::kDecadesPerStepHi;
-        static constexpr double unitsPerStepLo = tables::kDecadesPerStepLo;
-        static constexpr double natsPerUnit = tables::kLn10;
+        static constexpr Constant stepsPerUnit = kStepsPerDecade;
+        static constexpr Constant unitsPerStepHi = kDecadesPerStepHi;
+        static constexpr Constant unitsPerStepLo = kDecadesPerStepLo;
+        static constexpr Constant natsPerUnit = kLn10;
+        static constexpr bool exactStep = false;
+        static constexpr bool natural = false;
         static constexpr float normalFrom = -37.0f, finiteBelow = 38.0f;
         static constexpr float lowest = -50.0f, highest = 50.0f;
     };
 
     /** b^x in double precision, for lowest <= x <= highest. */
     template <typename Base, typename Value>
-    inline DoubleOf<Value> expInDouble (Value x) noexcept
+    VLRP_MATHS_INLINE DoubleOf<Value> expInDouble (Value x) noexcept
     {
-        const auto c = wide<Value>;
+        const auto c = constant<Value>;
         const auto xd = widen (x);
 
         IntOf<Value> k;
         const auto kd = roundToInteger<Value> (xd * c (Base::stepsPerUnit), k);
 
         DoubleOf<Value> s;
-        if constexpr (Base::unitsPerStepLo == 0.0)
+        if constexpr (Base::exactStep)
             s = (xd - kd * c (Base::unitsPerStepHi)) * c (Base::natsPerUnit);
-        else if constexpr (Base::natsPerUnit == 1.0)
+        else if constexpr (Base::natural)
             s = (xd - kd * c (Base::unitsPerStepHi)) - kd * c (Base::unitsPerStepLo);
         else
             s = ((xd - kd * c (Base::unitsPerStepHi)) - kd * c (Base::unitsPerStepLo)) * c (Base::natsPerUnit);
 
         // e^s - 1 by its Taylor series, in Estrin's order for a short chain of dependent
-        // operations: |s| <= ln 2 / 128, so the first term left out, s^7 / 7!, is below
+        // operations: |s| <= ln 2 / 256, so the first term left out, s^6 / 6!, is below
         // 2^-60 of the result.
         const auto s2 = s * s;
-        const auto expm1 = s + s2 * ((c (1.0 / 2) + s * c (1.0 / 6)) + s2 * ((c (1.0 / 24) + s * c (1.0 / 120)) + s2 * c (1.0 / 720)));
+        const auto expm1 = s + s2 * ((c (kHalf) + s * c (kSixth)) + s2 * (c (kOver24) + s * c (kOver120)));
 
-        // 2^(k/64): the table's bits for k modulo 64, with the whole octaves of k added to
-        // the exponent field.
-        const auto stepBits = gather<Value> (k & 63, [] (std::size_t j) { return tables::kExp2StepBits[j]; });
-        const auto step = bitCast<DoubleOf<Value>> (stepBits + (bitCast<UIntOf<Value>> (k) << 46));
+        // 2^(k/128): the table's bits for k modulo 128, with the whole octaves of k added
+        // to the exponent field.
+        const auto stepBits = gather<Value> (k & (tables::kExpSteps - 1), [] (std::size_t j) { return tables::kExp2StepBits[j]; });
+        const auto step = bitCast<DoubleOf<Value>> (stepBits + (bitCast<UIntOf<Value>> (k) << 45));
 
         return step + step * expm1;
     }
@@ -295,7 +356,7 @@ namespace detail
     float expOutsideNormalRange (float x) noexcept;
 
     template <typename Base, typename Value>
-    inline Value expOf (Value x) noexcept
+    VLRP_MATHS_INLINE Value expOf (Value x) noexcept
     {
         const auto constant = splat<Value>;
 
@@ -327,7 +388,7 @@ namespace detail
         near an interval's c, ln x = e ln 2 - ln(1/c) + ln(1 + (m/c - 1)). m/c - 1 is exact
         because 1/c has 20 bits. */
     template <typename Value>
-    inline DoubleOf<Value> logInDouble (Value x, int extraOctaves = 0) noexcept
+    VLRP_MATHS_INLINE DoubleOf<Value> logInDouble (Value x, int extraOctaves = 0) noexcept
     {
         const auto bits = bitCast<BitsOf<Value>> (x);
         const auto fromOffset = bits - static_cast<std::int32_t> (tables::kLogOffsetBits);
@@ -346,17 +407,17 @@ namespace detail
         const auto logHi = gather<Value> (index, [] (std::size_t j) { return tables::kLogSteps[j].logHi; });
         const auto logLo = gather<Value> (index, [] (std::size_t j) { return tables::kLogSteps[j].logLo; });
 
-        const auto c = wide<Value>;
-        const auto r = widen (mantissa) * inverse - c (1.0);
+        const auto c = constant<Value>;
+        const auto r = widen (mantissa) * inverse - c (kOne);
 
         // ln(1 + r) by its Taylor series in Estrin's order: |r| < 2^-7, so r^9/9 is below
         // 2^-59 of the result.
         const auto r2 = r * r;
         const auto r4 = r2 * r2;
-        const auto log1p = r + r2 * (((c (-1.0 / 2) + r * c (1.0 / 3)) + r2 * (c (-1.0 / 4) + r * c (1.0 / 5))) + r4 * ((c (-1.0 / 6) + r * c (1.0 / 7)) + r2 * c (-1.0 / 8)));
+        const auto log1p = r + r2 * (((c (kMinusHalf) + r * c (kThird)) + r2 * (c (kMinusQuarter) + r * c (kFifth))) + r4 * ((c (kMinusSixth) + r * c (kSeventh)) + r2 * c (kMinusEighth)));
 
         // e ln2hi + logHi is exact: both have their last bit at or above 2^-46.
-        return (e * c (tables::kLn2Hi) + logHi) + ((e * c (tables::kLn2Lo) + logLo) + log1p);
+        return (e * c (kLn2Hi) + logHi) + ((e * c (kLn2Lo) + logLo) + log1p);
     }
 
     //==============================================================================
@@ -367,43 +428,36 @@ namespace detail
     inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
     inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
 
-    template <typename Function>
-    inline Lanes4 inPairs (Lanes4 x, Function&& function) noexcept
-    {
-        return joinPairs (function (lowPair (x)), function (highPair (x)));
-    }
-
-    /** sin and cos of a + r, where a = j pi/64 and |r| <= pi/128 (a little more after a
+    /** sin and cos of a + r, where a = j pi/128 and |r| <= pi/256 (a little more after a
         rounded reduction), in double precision. */
     template <typename Value>
-    inline void sinCosOfStep (IntOf<Value> j, DoubleOf<Value> r, DoubleOf<Value>& sine, DoubleOf<Value>& cosine) noexcept
+    VLRP_MATHS_INLINE void sinCosOfStep (IntOf<Value> j, DoubleOf<Value> r, DoubleOf<Value>& sine, DoubleOf<Value>& cosine) noexcept
     {
-        const auto index = j & 127;
+        const auto index = j & (tables::kAngleSteps - 1);
         const auto sa = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].sine; });
         const auto ca = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].cosine; });
 
-        // Taylor series in Estrin's order; the first terms left out are below 2^-60 of
-        // sin r and of cos r.
-        const auto c = wide<Value>;
+        // Taylor series in Estrin's order; the first terms left out, r^9/9! and r^8/8!, are
+        // below 2^-60 of sin r and of cos r.
+        const auto c = constant<Value>;
         const auto r2 = r * r;
-        const auto r4 = r2 * r2;
-        const auto sr = r + r * r2 * ((c (-1.0 / 6) + r2 * c (1.0 / 120)) + r4 * (c (-1.0 / 5040) + r2 * c (1.0 / 362880)));
-        const auto crMinus1 = r2 * ((c (-1.0 / 2) + r2 * c (1.0 / 24)) + r4 * (c (-1.0 / 720) + r2 * c (1.0 / 40320)));
+        const auto sr = r + r * r2 * (c (kMinusSixth) + r2 * c (kOver120));
+        const auto crMinus1 = r2 * (c (kMinusHalf) + r2 * c (kOver24));
 
         // The table value plus a small correction: one rounding on the large part.
         sine = sa + (sa * crMinus1 + ca * sr);
         cosine = ca + (ca * crMinus1 - sa * sr);
     }
 
-    /** x = k pi/64 + r for |x| < 2^23, so |k| < 2^28: pi/64 in three parts, the first two
-        of 25 bits, whose products with k are exact. */
+    /** x = k pi/128 + r for |x| < 2^23, so |k| < 2^29: pi/128 in three parts, the first two
+        of 24 bits, whose products with k are exact. */
     template <typename Value>
-    inline DoubleOf<Value> reduceToStep (Value x, IntOf<Value>& k) noexcept
+    VLRP_MATHS_INLINE DoubleOf<Value> reduceToStep (Value x, IntOf<Value>& k) noexcept
     {
-        const auto c = wide<Value>;
+        const auto c = constant<Value>;
         const auto xd = widen (x);
-        const auto kd = roundToInteger<Value> (xd * c (tables::kStepsPerRadian), k);
-        return ((xd - kd * c (tables::kRadiansPerStep1)) - kd * c (tables::kRadiansPerStep2)) - kd * c (tables::kRadiansPerStep3);
+        const auto kd = roundToInteger<Value> (xd * c (kStepsPerRadian), k);
+        return ((xd - kd * c (kRadiansPerStep1)) - kd * c (kRadiansPerStep2)) - kd * c (kRadiansPerStep3);
     }
 
     /** The same for any finite |x| >= 2^23, from the bits of 1/(2 pi). */
@@ -421,28 +475,28 @@ namespace detail
 
 //==============================================================================
 template <typename Value>
-inline Value exp (Value x) noexcept
+VLRP_MATHS_INLINE Value exp (Value x) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
-        return detail::inPairs (x, [] (Lanes pair) { return exp (pair); });
+        return detail::joinPairs (exp (detail::lowPair (x)), exp (detail::highPair (x)));
     else
         return detail::expOf<detail::BaseE> (x);
 }
 
 template <typename Value>
-inline Value exp2 (Value x) noexcept
+VLRP_MATHS_INLINE Value exp2 (Value x) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
-        return detail::inPairs (x, [] (Lanes pair) { return exp2 (pair); });
+        return detail::joinPairs (exp2 (detail::lowPair (x)), exp2 (detail::highPair (x)));
     else
         return detail::expOf<detail::Base2> (x);
 }
 
 template <typename Value>
-inline Value exp10 (Value x) noexcept
+VLRP_MATHS_INLINE Value exp10 (Value x) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
-        return detail::inPairs (x, [] (Lanes pair) { return exp10 (pair); });
+        return detail::joinPairs (exp10 (detail::lowPair (x)), exp10 (detail::highPair (x)));
     else
         return detail::expOf<detail::Base10> (x);
 }
@@ -452,10 +506,10 @@ inline float exp2 (float x) noexcept { return exp2<float> (x); }
 inline float exp10 (float x) noexcept { return exp10<float> (x); }
 
 template <typename Value>
-inline Value log (Value x) noexcept
+VLRP_MATHS_INLINE Value log (Value x) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
-        return detail::inPairs (x, [] (Lanes pair) { return log (pair); });
+        return detail::joinPairs (log (detail::lowPair (x)), log (detail::highPair (x)));
     else if constexpr (isLanes<Value>)
     {
         if (! allOf (detail::isPositiveNormal (x)))
@@ -473,7 +527,7 @@ inline Value log (Value x) noexcept
 inline float log (float x) noexcept { return log<float> (x); }
 
 template <typename Value>
-inline void sinCos (Value x, Value& sine, Value& cosine) noexcept
+VLRP_MATHS_INLINE void sinCos (Value x, Value& sine, Value& cosine) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
     {
@@ -514,10 +568,20 @@ inline void sinCos (Value x, Value& sine, Value& cosine) noexcept
     detail::DoubleOf<Value> s, c;
     detail::sinCosOfStep<Value> (k, r, s, c);
 
-    sine = detail::roundOnce (detail::Function::sin, x, s);
-    cosine = detail::roundOnce (detail::Function::cos, x, c);
+    sine = detail::narrow<Value> (s);
+    cosine = detail::narrow<Value> (c);
+    const auto hardSine = detail::hardToRound<Value> (s);
+    const auto hardCosine = detail::hardToRound<Value> (c);
+
+    if (anyOf (hardSine | hardCosine))
+    {
+        detail::settleWhere (hardSine, detail::Function::sin, x, s, sine);
+        detail::settleWhere (hardCosine, detail::Function::cos, x, c, cosine);
+    }
 }
 
 inline void sinCos (float x, float& sine, float& cosine) noexcept { sinCos<float> (x, sine, cosine); }
 
 } // namespace vlrp::maths
+
+#undef VLRP_MATHS_INLINE

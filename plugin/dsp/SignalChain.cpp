@@ -40,6 +40,17 @@ namespace
         return { pairOf (row.b0), pairOf (row.b1), pairOf (row.b2), pairOf (row.fb1), pairOf (row.fb2) };
     }
 
+    /** What channel 0's control pass started from and swept to, so that channel 1 can take
+        its coefficient rows where it would work out the same ones: the same swept cutoffs
+        (the resonance is common) from the same last targets and coefficients. */
+    struct FirstChannelControl
+    {
+        float sweptCutoff[chunkSize];
+        float lastCutoff, lastResonance;
+        LowpassCoefficients<float> coefficients;
+        std::uint64_t coefficientUpdates;
+    };
+
     /** The control values of one chunk; lane 0 is channel 0, lane 1 channel 1. */
     struct ChunkControl
     {
@@ -48,7 +59,42 @@ namespace
         float amount[chunkSize];
         LowpassRow lowpass[chunkSize];
         Lanes noise[chunkSize];
+        FirstChannelControl first;
     };
+
+    template <typename T>
+    bool sameBits (const T& a, const T& b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+    /** Channel 1 takes channel 0's coefficient rows and ends where channel 0 ended. */
+    bool takeFirstChannelsCoefficients (FilterChannelStage& stage, const float* sweptCutoffs, int count,
+                                        const FilterChannelStage& first, ChunkControl& control) noexcept
+    {
+        const auto& start = control.first;
+        if (std::memcmp (sweptCutoffs, start.sweptCutoff, sizeof (float) * static_cast<size_t> (count)) != 0
+            || ! sameBits (stage.lastCutoff, start.lastCutoff) || ! sameBits (stage.lastResonance, start.lastResonance)
+            || ! sameBits (static_cast<const LowpassCoefficients<float>&> (stage.lowpass1), start.coefficients))
+            return false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& row = control.lowpass[i];
+            row.b0[1] = row.b0[0];
+            row.b1[1] = row.b1[0];
+            row.b2[1] = row.b2[0];
+            row.fb1[1] = row.fb1[0];
+            row.fb2[1] = row.fb2[0];
+        }
+
+        stage.lastCutoff = first.lastCutoff;
+        stage.lastResonance = first.lastResonance;
+        stage.coefficientUpdates += first.coefficientUpdates - start.coefficientUpdates;
+        stage.lowpass1.copyCoefficientsFrom (first.lowpass1);
+        stage.lowpass2.copyCoefficientsFrom (first.lowpass1);
+        return true;
+    }
 
     Lanes4 load4 (const float* values) noexcept
     {
@@ -81,8 +127,9 @@ namespace
         chunk, into its lane of the control rows: FilterChannelStage::processSample without
         the filtering. */
     void computeControl (FilterChannelStage& channel, const float* input, int count, int lane,
-                         float thresholdGain, ChunkControl& control) noexcept
+                         float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
     {
+        const auto& firstChannel = chain.filterChannels[0];
         // A copy the compiler can keep in registers: the input could alias the original.
         FilterChannelStage stage = channel;
         stage.envelope.thresholdGain = thresholdGain;
@@ -93,17 +140,24 @@ namespace
         constexpr int rows = chunkSize + batch;
         const int paddedCount = (count + batch - 1) / batch * batch;
 
-        // The envelope's steps, then the exponentials of its release, then the sweep.
+        // The envelope's steps, then the exponentials of its release (from the chain's
+        // curve where it has one), then the sweep.
         alignas (16) float envelopeValues[rows];
         bool isExponent[rows];
         bool anyExponent = false;
+        const float* const curve = chain.releaseCurve.data();
+        const bool curveFits = chain.releaseCurveLength == stage.envelope.releaseSamples;
 
         for (int i = 0; i < count; ++i)
         {
             const auto step = stage.envelope.step (input[i]);
-            envelopeValues[i] = step.valueOrExponent;
-            isExponent[i] = step.isExponent;
-            anyExponent = anyExponent || step.isExponent;
+            const bool fromCurve = curveFits && step.isExponent();
+            envelopeValues[i] = fromCurve ? curve[step.releasePosition] : step.valueOrExponent;
+            isExponent[i] = step.isExponent() && ! fromCurve;
+            anyExponent = anyExponent || isExponent[i];
+
+            if (fromCurve && i == count - 1)
+                stage.envelope.value = envelopeValues[i];
         }
 
         for (int i = count; i < paddedCount; ++i)
@@ -136,6 +190,29 @@ namespace
 
         for (int m = 0; m < paddedCount; m += batch)
             store4 (sweptCutoffs + m, stage.sweptCutoff (load4 (envelopeValues + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+
+        // Where both channels sweep alike (an idle envelope, moving settings), the second
+        // needs no coefficients of its own.
+        if (lane == 1 && takeFirstChannelsCoefficients (stage, sweptCutoffs, count, firstChannel, control))
+        {
+            channel.envelope = stage.envelope;
+            channel.lastCutoff = stage.lastCutoff;
+            channel.lastResonance = stage.lastResonance;
+            channel.coefficientUpdates = stage.coefficientUpdates;
+            channel.lowpass1.copyCoefficientsFrom (stage.lowpass1);
+            channel.lowpass2.copyCoefficientsFrom (stage.lowpass1);
+            return;
+        }
+
+        if (lane == 0)
+        {
+            auto& first = control.first;
+            std::memcpy (first.sweptCutoff, sweptCutoffs, sizeof (float) * static_cast<size_t> (count));
+            first.lastCutoff = stage.lastCutoff;
+            first.lastResonance = stage.lastResonance;
+            first.coefficients = stage.lowpass1;
+            first.coefficientUpdates = stage.coefficientUpdates;
+        }
 
         // The coefficient updates of the chunk, gathered so that a lane-full is computed at a
         // time.
@@ -177,12 +254,14 @@ namespace
             store4 (q + m, quality);
         }
 
-        for (int m = 0; m < numUpdates; m += batch)
+        // A pair at a time: two doubles fill a register.
+        for (int m = 0; m < numUpdates; m += 2)
         {
-            Lanes4 sine, cosine;
-            maths::sinCos (load4 (w0 + m), sine, cosine);
-            store4 (sinW0 + m, sine);
-            store4 (cosW0 + m, cosine);
+            Lanes angle, sine, cosine;
+            std::memcpy (&angle, w0 + m, sizeof (angle));
+            maths::sinCos (angle, sine, cosine);
+            std::memcpy (sinW0 + m, &sine, sizeof (sine));
+            std::memcpy (cosW0 + m, &cosine, sizeof (cosine));
         }
 
         for (int m = 0; m < numUpdates; m += batch)
@@ -322,9 +401,9 @@ namespace
                 }
             }
 
-            computeControl (stage0, in0, count, 0, settings.thresholdGain, control);
+            computeControl (stage0, in0, count, 0, settings.thresholdGain, chain, control);
             if constexpr (stereo)
-                computeControl (stage1, in1, count, 1, settings.thresholdGain, control);
+                computeControl (stage1, in1, count, 1, settings.thresholdGain, chain, control);
 
             // Filters: both channels at once.
             constexpr bool colourOn = saturationOn || bit12On || noiseOn;
@@ -412,6 +491,11 @@ void SignalChain::prepare (double sampleRate) noexcept
 {
     for (auto& channel : filterChannels)
         channel.prepare (sampleRate);
+
+    const auto& envelope = filterChannels[0].envelope;
+    releaseCurveLength = envelope.releaseSamples <= static_cast<std::int32_t> (maxReleaseCurve) ? envelope.releaseSamples : 0;
+    for (std::int32_t p = 0; p < releaseCurveLength; ++p)
+        releaseCurve[static_cast<std::size_t> (p)] = envelope.releaseValue (p);
 
     noiseFloor.rewind();
 

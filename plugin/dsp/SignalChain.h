@@ -37,6 +37,13 @@ struct SignalChain
     LinearSmoother resonanceSmoother { 0.016f };
     LinearSmoother envelopeAmountSmoother { 1.0f };
 
+    /** The envelopes' release values at every position, the same at every release for a
+        rate: worked out once in prepare, for rates up to 192 kHz. Above that, the block
+        works them as it goes. */
+    static constexpr std::size_t maxReleaseCurve = 57600; // 0.3 s at 192 kHz
+    std::array<float, maxReleaseCurve> releaseCurve {};
+    std::int32_t releaseCurveLength = 0;
+
     /** Takes the noise seed from the process-wide counter. */
     SignalChain() = default;
 

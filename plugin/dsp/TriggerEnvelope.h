@@ -39,13 +39,31 @@ struct TriggerEnvelope
     float next (float x) noexcept;
 
     /** One step of next() short of its exponential, so that a block can work the
-        exponentials of many steps together: in the release phase it returns the exponent
-        whose exp is the value (and leaves `value` to the caller), otherwise the value. */
+        exponentials of many steps together or read them from a table: in the release phase
+        it gives the exponent whose exp is the value, and the step's place in the release
+        (and leaves `value` to the caller); otherwise the value. */
     struct Step
     {
         float valueOrExponent;
-        bool isExponent;
+        std::int32_t releasePosition; // -1 when valueOrExponent is the value
+
+        bool isExponent() const noexcept { return releasePosition >= 0; }
     };
+
+    /** How far into the release a position is, 0 to 1. */
+    float releaseTime (std::int32_t releasePosition) const noexcept
+    {
+        return static_cast<float> (releasePosition) / static_cast<float> (releaseSamples);
+    }
+
+    /** The release falls as e^(-3t): to about 5 % at its end. */
+    static float releaseExponent (float t) noexcept { return -3.0f * t; }
+
+    /** The release value at a position: what next() gives that far into the release. */
+    float releaseValue (std::int32_t releasePosition) const noexcept
+    {
+        return maths::exp (releaseExponent (releaseTime (releasePosition)));
+    }
 
     Step step (float x) noexcept;
 };
@@ -53,7 +71,7 @@ struct TriggerEnvelope
 inline float TriggerEnvelope::next (float x) noexcept
 {
     const auto s = step (x);
-    if (! s.isExponent)
+    if (! s.isExponent())
         return s.valueOrExponent;
 
     value = maths::exp (s.valueOrExponent);
@@ -71,14 +89,14 @@ inline TriggerEnvelope::Step TriggerEnvelope::step (float x) noexcept
             if (quietCount < std::numeric_limits<std::int32_t>::max())
                 ++quietCount;
 
-            return { 0.0f, false };
+            return { 0.0f, -1 };
         }
 
         const bool heldLongEnough = quietCount >= holdSamples;
         quietCount = 0;
 
         if (! heldLongEnough)
-            return { 0.0f, false };
+            return { 0.0f, -1 };
 
         phase = attack;
         position = 0;
@@ -100,20 +118,20 @@ inline TriggerEnvelope::Step TriggerEnvelope::step (float x) noexcept
         }
 
         ++position;
-        return { value, false };
+        return { value, -1 };
     }
 
-    const float t = static_cast<float> (position) / static_cast<float> (releaseSamples);
-    ++position;
+    const std::int32_t releasePosition = position++;
+    const float t = releaseTime (releasePosition);
 
     if (t >= 1.0f)
     {
         phase = idle;
         value = 0.0f;
-        return { value, false };
+        return { value, -1 };
     }
 
-    return { -3.0f * t, true };
+    return { releaseExponent (t), releasePosition };
 }
 
 } // namespace vlrp

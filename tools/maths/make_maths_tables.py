@@ -129,33 +129,28 @@ w("namespace vlrp::maths::tables")
 w("{")
 w("")
 
-# Exponentials: x = (k + r') / 64 in binary octaves; 2^(j/64) from the table, the
+# Exponentials: x = (k + r') / 128 in binary octaves; 2^(j/128) from the table, the
 # remainder from a polynomial. Products k * hi must be exact for |k| < 2^15.
-N = 64
+N = 128
 w(f"constexpr int kExpSteps = {N};")
-w("/** 2^(j/64), j = 0..63. */")
-w("alignas (64) constexpr double kExp2Steps[64] = {")
-for j in range(N):
-    w(f"    {hex_double(exp(D(j) / N * LN2))},")
-w("};")
-w("/** The bits of 2^(j/64) less j << 46: adding k << 46 for k = 64 m + j gives the bits of")
-w("    2^(k/64), the exponent field taking m. */")
-w("alignas (64) constexpr std::uint64_t kExp2StepBits[64] = {")
+w("/** The bits of 2^(j/128) less j << 45: adding k << 45 for k = 128 m + j gives the bits")
+w("    of 2^(k/128), the exponent field taking m. */")
+w(f"alignas (64) constexpr std::uint64_t kExp2StepBits[{N}] = {{")
 for j in range(N):
     bits = struct.unpack("<Q", struct.pack("<d", double(exp(D(j) / N * LN2))))[0]
-    w(f"    0x{(bits - (j << 46)) & 0xFFFFFFFFFFFFFFFF:016x}ull,")
+    w(f"    0x{(bits - (j << 45)) & 0xFFFFFFFFFFFFFFFF:016x}ull,")
 w("};")
 w("")
 ln2_over_n_hi, ln2_over_n_lo = split(LN2 / N, 36)
 log10_2_over_n_hi, log10_2_over_n_lo = split(LN2 / LN10 / N, 36)
-w("// 64 / ln 2")
+w("// 128 / ln 2")
 w(f"constexpr double kStepsPerNat = {hex_double(N / LN2)};")
-w("// 64 log2(10)")
+w("// 128 log2(10)")
 w(f"constexpr double kStepsPerDecade = {hex_double(N * LN10 / LN2)};")
-w("// ln 2 / 64, leading 36 bits")
+w("// ln 2 / 128, leading 36 bits")
 w(f"constexpr double kNatsPerStepHi = {hex_double(ln2_over_n_hi)};")
 w(f"constexpr double kNatsPerStepLo = {hex_double(ln2_over_n_lo)};")
-w("// log10(2) / 64, leading 36 bits")
+w("// log10(2) / 128, leading 36 bits")
 w(f"constexpr double kDecadesPerStepHi = {hex_double(log10_2_over_n_hi)};")
 w(f"constexpr double kDecadesPerStepLo = {hex_double(log10_2_over_n_lo)};")
 w(f"constexpr double kLn2 = {hex_double(LN2)};")
@@ -205,36 +200,30 @@ w(f"constexpr double kLn2Hi = {hex_double(ln2_hi)};")
 w(f"constexpr double kLn2Lo = {hex_double(ln2_lo)};")
 w("")
 
-# Sine and cosine: x = k pi/64 + r, |r| <= pi/128; sin and cos of k pi/64 from the
+# Sine and cosine: x = k pi/512 + r, |r| <= pi/1024; sin and cos of k pi/512 from the
 # table (exact zeros and ones where they are), r by Cody and Waite in three parts
-# for |k| < 2^28.
-w("/** sin(j pi/64) and cos(j pi/64), j = 0..127: the whole circle. */")
+# for |k| < 2^31.
+A = 1024
+w(f"constexpr int kAngleSteps = {A};")
+w(f"/** sin(j pi/{A // 2}) and cos(j pi/{A // 2}), j = 0..{A - 1}: the whole circle. */")
 w("struct Angle")
 w("{")
 w("    double sine, cosine;")
 w("};")
-w("alignas (64) constexpr Angle kAngles[128] = {")
-for j in range(128):
-    s, c = sin_cos(PI * j / 64)
-    s = 0.0 if j % 64 == 0 else double(s)
-    c = 0.0 if j % 64 == 32 else double(c)
-    if j == 0:
-        c = 1.0
-    if j == 64:
-        c = -1.0
-    if j == 32:
-        s = 1.0
-    if j == 96:
-        s = -1.0
+w(f"alignas (64) constexpr Angle kAngles[{A}] = {{")
+for j in range(A):
+    s, c = sin_cos(PI * j / (A // 2))
+    exact = {0: (0.0, 1.0), A // 4: (1.0, 0.0), A // 2: (0.0, -1.0), 3 * A // 4: (-1.0, 0.0)}
+    s, c = exact.get(j, (double(s), double(c)))
     w(f"    {{ {hex_double(s)}, {hex_double(c)} }},")
 w("};")
-step = PI / 64
-p1 = leading_bits(step, 25)
-p2 = leading_bits(step - D(p1), 25)
+step = PI / (A // 2)
+p1 = leading_bits(step, 22)
+p2 = leading_bits(step - D(p1), 22)
 p3 = double(step - D(p1) - D(p2))
-w("// 64 / pi")
-w(f"constexpr double kStepsPerRadian = {hex_double(64 / PI)};")
-w("// pi/64 in three parts, the first two of 25 bits")
+w(f"// {A // 2} / pi")
+w(f"constexpr double kStepsPerRadian = {hex_double((A // 2) / PI)};")
+w(f"// pi/{A // 2} in three parts, the first two of 22 bits")
 w(f"constexpr double kRadiansPerStep1 = {hex_double(p1)};")
 w(f"constexpr double kRadiansPerStep2 = {hex_double(p2)};")
 w(f"constexpr double kRadiansPerStep3 = {hex_double(p3)};")

@@ -71,6 +71,7 @@ std::vector<std::uint64_t> stateOf (const SignalChain& chain)
 enum class Input
 {
     burstsAfterQuiet, // envelopes fire
+    alikeThenApart,   // bursts the same on both channels for the first half, then not
     steadyNoise,      // envelopes stay idle
     nonFinite,        // NaN and infinities now and then
     overflowing,      // huge values that overflow the filter sections
@@ -98,6 +99,14 @@ std::vector<std::vector<float>> makeInput (Input kind, int channels, int length,
                     const bool loud = (i + c * 97) % period > static_cast<int> (0.06 * rate);
                     x[n] = loud ? 0.7f * static_cast<float> (std::sin (2.0 * pi * 220.0 * i / rate)) + 0.2f * uniform (engine)
                                 : 1e-4f * uniform (engine);
+                    break;
+                }
+                case Input::alikeThenApart:
+                {
+                    const int period = static_cast<int> (0.21 * rate);
+                    const bool loud = (i + (i < length / 2 ? 0 : c * 97)) % period > static_cast<int> (0.06 * rate);
+                    const float noise = i < length / 2 ? static_cast<float> (std::sin (0.37 * i)) : uniform (engine);
+                    x[n] = loud ? 0.7f * static_cast<float> (std::sin (2.0 * pi * 220.0 * i / rate)) + 0.2f * noise : 1e-4f * noise;
                     break;
                 }
                 case Input::steadyNoise:
@@ -208,6 +217,9 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         { "settings out of every range", 2, 48000.0, Input::burstsAfterQuiet, 100, Case::extreme, {}, true, mixed },
         { "settings out of every range, mono", 1, 22050.0, Input::nonFinite, 100, Case::extreme, {}, true, mixed },
         { "one-sample blocks at 96 kHz", 2, 96000.0, Input::burstsAfterQuiet, 20, Case::random, {}, true, { 1 } },
+        { "channels alike, then apart", 2, 48000.0, Input::alikeThenApart, 200, Case::fixed, colour (true, true, true, 2.0f), true, mixed },
+        { "channels alike, then apart, settings moving", 2, 44100.0, Input::alikeThenApart, 200, Case::random, {}, true, mixed },
+        { "above 192 kHz: no release curve", 2, 384000.0, Input::burstsAfterQuiet, 60, Case::random, {}, true, mixed },
         { "without flush to zero", 2, 44100.0, Input::burstsAfterQuiet, 100, Case::random, {}, false, mixed },
         { "three channels share the second filter", 3, 48000.0, Input::burstsAfterQuiet, 50, Case::random, {}, true, mixed },
     };

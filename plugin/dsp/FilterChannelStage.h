@@ -44,6 +44,10 @@ struct FilterChannelStage
     template <typename Value>
     Value sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept;
 
+    /** cutoffHz raised by some octaves, at least one of them not 0. */
+    template <typename Value>
+    static Value sweep (Value cutoffHz, Value octaves) noexcept;
+
     /** True when a cutoff or resonance differs from those of the present low-pass
         coefficients, which are then due for it; records them as the present ones. */
     bool takeCoefficientTarget (float cutoff, float resonance) noexcept;
@@ -52,27 +56,29 @@ struct FilterChannelStage
     float processSample (float x, float cutoffHz, float resonance, float envelopeAmount, float thresholdGain) noexcept;
 };
 
-// Inline: the block chain calls both for every frame of every channel.
+// Inline: the block chain calls both for every frame of every channel (the exponential
+// only while an envelope runs).
 template <typename Value>
-inline Value FilterChannelStage::sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept
+[[gnu::always_inline]] inline Value FilterChannelStage::sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept
 {
     const auto constant = splat<Value>;
     const Value octaves = envelopeValue * envelopeAmount * constant (6.0f);
-    const Value idle = constant (0.0f);
 
     // 2^0 is exactly 1, so an idle envelope needs no exp2.
-    Value modulated = cutoffHz;
-    if (anyOf (octaves != idle))
-    {
-        // Where both factors are NaN, which one's sign a product keeps depends on the order
-        // the compiler puts them in: the sweep's own NaN is taken, in every form alike.
-        const Value sweep = maths::exp2 (octaves);
-        modulated = select (octaves == idle, cutoffHz, select (isNaN (sweep), sweep, cutoffHz * sweep));
-    }
+    const Value modulated = anyOf (octaves != constant (0.0f)) ? sweep (cutoffHz, octaves) : cutoffHz;
 
     const Value floor = constant (20.0f);
     const Value ceiling = constant (0.45f) * constant (sampleRate);
     return select (modulated < floor, floor, select (ceiling < modulated, ceiling, modulated));
+}
+
+template <typename Value>
+Value FilterChannelStage::sweep (Value cutoffHz, Value octaves) noexcept
+{
+    // Where both factors are NaN, which one's sign a product keeps depends on the order the
+    // compiler puts them in: the sweep's own NaN is taken, in every form alike.
+    const Value factor = maths::exp2 (octaves);
+    return select (octaves == splat<Value> (0.0f), cutoffHz, select (isNaN (factor), factor, cutoffHz * factor));
 }
 
 inline bool FilterChannelStage::takeCoefficientTarget (float cutoff, float resonance) noexcept

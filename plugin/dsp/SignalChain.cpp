@@ -126,7 +126,7 @@ namespace
     /** One channel's envelope, swept cutoff and low-pass coefficients for every frame of a
         chunk, into its lane of the control rows: FilterChannelStage::processSample without
         the filtering. */
-    void computeControl (FilterChannelStage& channel, const float* input, int count, int lane,
+    void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
                          float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
     {
         const auto& firstChannel = chain.filterChannels[0];
@@ -204,7 +204,7 @@ namespace
             return;
         }
 
-        if (lane == 0)
+        if (stereo && lane == 0)
         {
             auto& first = control.first;
             std::memcpy (first.sweptCutoff, sweptCutoffs, sizeof (float) * static_cast<size_t> (count));
@@ -401,9 +401,9 @@ namespace
                 }
             }
 
-            computeControl (stage0, in0, count, 0, settings.thresholdGain, chain, control);
+            computeControl (stage0, in0, count, 0, stereo, settings.thresholdGain, chain, control);
             if constexpr (stereo)
-                computeControl (stage1, in1, count, 1, settings.thresholdGain, chain, control);
+                computeControl (stage1, in1, count, 1, stereo, settings.thresholdGain, chain, control);
 
             // Filters: both channels at once.
             constexpr bool colourOn = saturationOn || bit12On || noiseOn;

@@ -1,7 +1,6 @@
 // The chain's own exponentials, logarithm, sine and cosine: correctly rounded (MPFR
 // decides), the same bits in every lane as in the float form, in every flush-to-zero mode.
 #include "plugin/dsp/Maths.h"
-#include "plugin/dsp/MathsHardCases.h"
 #include "tests/core/FloatingPointMode.h"
 #include "tools/maths/CorrectlyRounded.h"
 
@@ -22,6 +21,7 @@ namespace
     using maths::reference::correctlyRounded;
     using maths::reference::Function;
     using maths::reference::kAllFunctions;
+    using maths::reference::keptHardCases;
     using maths::reference::nameOf;
     using maths::reference::ours;
     using maths::reference::sameResult;
@@ -64,26 +64,6 @@ namespace
         return { 0.0f, 1.0f };
     }
 
-    std::vector<maths::tables::HardCase> hardCasesOf (Function function)
-    {
-        const auto all = [] (const auto& cases) { return std::vector<maths::tables::HardCase> (cases.begin(), cases.end()); };
-        switch (function)
-        {
-            case Function::exp:
-                return all (maths::tables::kExpHardCases);
-            case Function::exp2:
-                return all (maths::tables::kExp2HardCases);
-            case Function::exp10:
-                return all (maths::tables::kExp10HardCases);
-            case Function::log:
-                return all (maths::tables::kLogHardCases);
-            case Function::sin:
-                return all (maths::tables::kSinHardCases);
-            case Function::cos:
-                return all (maths::tables::kCosHardCases);
-        }
-        return {};
-    }
 } // namespace
 
 // Each kept case is one the double value alone would round the wrong way: the table
@@ -93,7 +73,7 @@ TEST (Maths, KeptHardCasesGiveTheCorrectlyRoundedResult)
     for (const auto function : kAllFunctions)
     {
         std::uint32_t previous = 0;
-        for (const auto& c : hardCasesOf (function))
+        for (const auto& c : keptHardCases (function))
         {
             const float x = fromBits (c.argument);
             SCOPED_TRACE (describe (function, x));
@@ -233,7 +213,7 @@ TEST (Maths, EveryLaneGivesTheFloatFormsBits)
 
     for (const auto function : kAllFunctions)
     {
-        for (const auto& c : hardCasesOf (function))
+        for (const auto& c : keptHardCases (function))
             arguments.push_back (fromBits (c.argument));
         const auto [low, high] = busyRangeOf (function);
         std::uniform_real_distribution<float> busy (low, high);

@@ -5,8 +5,11 @@
 // and overflow included.
 
 #include "plugin/dsp/Maths.h"
+#include "plugin/dsp/MathsHardCases.h"
 
 #include <mpfr.h>
+
+#include <vector>
 
 namespace vlrp::maths::reference
 {
@@ -101,6 +104,28 @@ inline float ours (Function function, float x)
             return c;
     }
     return 0.0f;
+}
+
+/** The hard cases kept for a function, in the order of their arguments' bits. */
+inline std::vector<tables::HardCase> keptHardCases (Function function)
+{
+    const auto all = [] (const auto& cases) { return std::vector<tables::HardCase> (cases.begin(), cases.end()); };
+    switch (function)
+    {
+        case Function::exp:
+            return all (tables::kExpHardCases);
+        case Function::exp2:
+            return all (tables::kExp2HardCases);
+        case Function::exp10:
+            return all (tables::kExp10HardCases);
+        case Function::log:
+            return all (tables::kLogHardCases);
+        case Function::sin:
+            return all (tables::kSinHardCases);
+        case Function::cos:
+            return all (tables::kCosHardCases);
+    }
+    return {};
 }
 
 /** Same bits, or both NaN. */

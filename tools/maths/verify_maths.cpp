@@ -136,32 +136,6 @@ Outcome checkEverything (Function function, unsigned threads)
     return all;
 }
 
-template <std::size_t n>
-std::vector<tables::HardCase> kept (const std::array<tables::HardCase, n>& cases)
-{
-    return { cases.begin(), cases.end() };
-}
-
-std::vector<tables::HardCase> keptFor (Function function)
-{
-    switch (function)
-    {
-        case Function::exp:
-            return kept (tables::kExpHardCases);
-        case Function::exp2:
-            return kept (tables::kExp2HardCases);
-        case Function::exp10:
-            return kept (tables::kExp10HardCases);
-        case Function::log:
-            return kept (tables::kLogHardCases);
-        case Function::sin:
-            return kept (tables::kSinHardCases);
-        case Function::cos:
-            return kept (tables::kCosHardCases);
-    }
-    return {};
-}
-
 const char* tableNameOf (Function function)
 {
     switch (function)
@@ -194,7 +168,7 @@ bool writeHardCases (const std::string& path, const std::map<Function, std::vect
     for (const auto function : reference::kAllFunctions)
     {
         const auto it = found.find (function);
-        const auto cases = it != found.end() ? it->second : keptFor (function);
+        const auto cases = it != found.end() ? it->second : reference::keptHardCases (function);
         out << "\n// " << reference::nameOf (function) << "\ninline constexpr std::array<HardCase, " << cases.size() << "> "
             << tableNameOf (function) << (cases.empty() ? " {};\n" : " { {");
         for (const auto& c : cases)

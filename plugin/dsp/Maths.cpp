@@ -48,43 +48,55 @@ namespace
     };
 
     template <std::size_t n>
-    float keptOrRounded (const std::array<tables::HardCase, n>& cases, float x, double y) noexcept
+    KeptHardCases all (const std::array<tables::HardCase, n>& cases) noexcept
     {
-        const auto argument = bitCast<std::uint32_t> (x);
-        const auto found = std::lower_bound (cases.begin(), cases.end(), argument,
-                                             [] (const tables::HardCase& c, std::uint32_t a) { return c.argument < a; });
+        return { cases.data(), cases.data() + n };
+    }
 
-        if (found != cases.end() && found->argument == argument)
-            return bitCast<float> (found->result);
-
-        return static_cast<float> (y);
+    // Each constant spread across four lanes, worked out by the compiler: nothing to do at
+    // start-up, and nothing another file's start-up could read before it is ready.
+    constexpr std::array<std::array<double, 4>, kNumConstants> spreadConstants() noexcept
+    {
+        std::array<std::array<double, 4>, kNumConstants> lanes {};
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            for (auto& lane : lanes[i])
+                lane = kConstantValues[i];
+        return lanes;
     }
 } // namespace
 
-alignas (32) const std::array<std::array<double, 4>, kNumConstants> kConstantLanes = [] {
-    std::array<std::array<double, 4>, kNumConstants> lanes {};
-    for (int i = 0; i < kNumConstants; ++i)
-        lanes[static_cast<std::size_t> (i)].fill (kConstantValues[i]);
-    return lanes;
-}();
+alignas (32) constexpr std::array<std::array<double, 4>, kNumConstants> kConstantLanes = spreadConstants();
 
-float settle (Function function, float x, double y) noexcept
+KeptHardCases keptHardCases (Function function) noexcept
 {
     switch (function)
     {
         case Function::exp:
-            return keptOrRounded (tables::kExpHardCases, x, y);
+            return all (tables::kExpHardCases);
         case Function::exp2:
-            return keptOrRounded (tables::kExp2HardCases, x, y);
+            return all (tables::kExp2HardCases);
         case Function::exp10:
-            return keptOrRounded (tables::kExp10HardCases, x, y);
+            return all (tables::kExp10HardCases);
         case Function::log:
-            return keptOrRounded (tables::kLogHardCases, x, y);
+            return all (tables::kLogHardCases);
         case Function::sin:
-            return keptOrRounded (tables::kSinHardCases, x, y);
+            return all (tables::kSinHardCases);
         case Function::cos:
-            return keptOrRounded (tables::kCosHardCases, x, y);
+            return all (tables::kCosHardCases);
     }
+
+    return { nullptr, nullptr };
+}
+
+float settle (Function function, float x, double y) noexcept
+{
+    const auto cases = keptHardCases (function);
+    const auto argument = bitCast<std::uint32_t> (x);
+    const auto found = std::lower_bound (cases.begin, cases.end, argument,
+                                         [] (const tables::HardCase& c, std::uint32_t a) { return c.argument < a; });
+
+    if (found != cases.end && found->argument == argument)
+        return bitCast<float> (found->result);
 
     return static_cast<float> (y);
 }

@@ -24,6 +24,11 @@
 namespace vlrp::maths
 {
 
+namespace tables
+{
+    struct HardCase;
+}
+
 float exp (float x) noexcept;
 float exp2 (float x) noexcept;
 float exp10 (float x) noexcept;
@@ -45,7 +50,8 @@ void sinCos (Value x, Value& sine, Value& cosine) noexcept;
 namespace detail
 {
     /** Doubles side by side, as many as the value type has floats, the same number of
-        64-bit integers, and twice as many 32-bit words. */
+        64-bit integers, and twice as many 32-bit words. Four lanes are worked as two pairs
+        and need none of their own. */
     template <typename Value>
     struct Wide
     {
@@ -62,15 +68,6 @@ namespace detail
         using Int = std::int64_t __attribute__ ((vector_size (16)));
         using UInt = std::uint64_t __attribute__ ((vector_size (16)));
         using Words = std::int32_t __attribute__ ((vector_size (16)));
-    };
-
-    template <>
-    struct Wide<Lanes4>
-    {
-        using Double = double __attribute__ ((vector_size (32)));
-        using Int = std::int64_t __attribute__ ((vector_size (32)));
-        using UInt = std::uint64_t __attribute__ ((vector_size (32)));
-        using Words = std::int32_t __attribute__ ((vector_size (32)));
     };
 
     template <typename Value>
@@ -233,14 +230,21 @@ namespace detail
         case, else y rounded. */
     float settle (Function function, float x, double y) noexcept;
 
+    /** The hard cases kept for a function, sorted by their arguments' bits. */
+    struct KeptHardCases
+    {
+        const tables::HardCase* begin;
+        const tables::HardCase* end;
+    };
+
+    KeptHardCases keptHardCases (Function function) noexcept;
+
     /** nearHalfway (y) where it counts: for lanes, only the low word of each double. */
     template <typename Value>
     VLRP_MATHS_INLINE auto hardToRound (DoubleOf<Value> y) noexcept
     {
-        if constexpr (lanesIn<Value> == 2)
+        if constexpr (isLanes<Value>)
             return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0 };
-        else if constexpr (lanesIn<Value> == 4)
-            return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0, -1, 0, -1, 0 };
         else
             return nearHalfway<Value> (y);
     }
@@ -277,6 +281,13 @@ namespace detail
     /** y rounded to float for any argument, subnormal results included. */
     float roundAnyOnce (Function function, float x, double y) noexcept;
 
+    /** Four lanes worked as two pairs. Two doubles fill a register on both processors, so
+        four need two anyway, and compilers keep pairs in registers where they would spill
+        wider vectors without AVX. */
+    inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
+    inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
+    inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
+
     //==============================================================================
     /** b^x as b^x = 2^(k/128) e^s: k the nearest whole number of 128ths of an octave, s what
         is left in natural units. The reduction subtracts k times the step in two parts, the
@@ -298,7 +309,6 @@ namespace detail
         static constexpr Function function = Function::exp2;
         static constexpr Constant stepsPerUnit = kStepsPerOctave;
         static constexpr Constant unitsPerStepHi = kOctavesPerStep;
-        static constexpr Constant unitsPerStepLo = kOctavesPerStep; // not used: the step is exact
         static constexpr Constant natsPerUnit = kLn2;
         static constexpr bool exactStep = true;
         static constexpr bool natural = false;
@@ -360,16 +370,22 @@ namespace detail
     {
         const auto constant = splat<Value>;
 
-        // A NaN fails both comparisons.
-        if (! allOf ((x > constant (Base::normalFrom)) & (x < constant (Base::finiteBelow))))
+        if constexpr (lanesIn<Value> == 4)
         {
+            return joinPairs (expOf<Base> (lowPair (x)), expOf<Base> (highPair (x)));
+        }
+        else if (! allOf ((x > constant (Base::normalFrom)) & (x < constant (Base::finiteBelow))))
+        {
+            // Outside the range of normal, finite results; a NaN fails both comparisons.
             if constexpr (isLanes<Value>)
                 return eachLane (x, [] (float value) { return expOf<Base> (value); });
             else
                 return expOutsideNormalRange<Base> (x);
         }
-
-        return roundOnce (Base::function, x, expInDouble<Base> (x));
+        else
+        {
+            return roundOnce (Base::function, x, expInDouble<Base> (x));
+        }
     }
 
     //==============================================================================
@@ -421,12 +437,6 @@ namespace detail
     }
 
     //==============================================================================
-    /** Four lanes worked as two pairs. Two doubles fill a register on both processors, so
-        four need two anyway, and compilers keep pairs in registers where they would spill
-        wider vectors without AVX. */
-    inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
-    inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
-    inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
 
     /** sin and cos of a + r, where a = j pi/128 and |r| <= pi/256 (a little more after a
         rounded reduction), in double precision. */
@@ -477,28 +487,19 @@ namespace detail
 template <typename Value>
 VLRP_MATHS_INLINE Value exp (Value x) noexcept
 {
-    if constexpr (lanesIn<Value> == 4)
-        return detail::joinPairs (exp (detail::lowPair (x)), exp (detail::highPair (x)));
-    else
-        return detail::expOf<detail::BaseE> (x);
+    return detail::expOf<detail::BaseE> (x);
 }
 
 template <typename Value>
 VLRP_MATHS_INLINE Value exp2 (Value x) noexcept
 {
-    if constexpr (lanesIn<Value> == 4)
-        return detail::joinPairs (exp2 (detail::lowPair (x)), exp2 (detail::highPair (x)));
-    else
-        return detail::expOf<detail::Base2> (x);
+    return detail::expOf<detail::Base2> (x);
 }
 
 template <typename Value>
 VLRP_MATHS_INLINE Value exp10 (Value x) noexcept
 {
-    if constexpr (lanesIn<Value> == 4)
-        return detail::joinPairs (exp10 (detail::lowPair (x)), exp10 (detail::highPair (x)));
-    else
-        return detail::expOf<detail::Base10> (x);
+    return detail::expOf<detail::Base10> (x);
 }
 
 inline float exp (float x) noexcept { return exp<float> (x); }
@@ -510,21 +511,69 @@ VLRP_MATHS_INLINE Value log (Value x) noexcept
 {
     if constexpr (lanesIn<Value> == 4)
         return detail::joinPairs (log (detail::lowPair (x)), log (detail::highPair (x)));
-    else if constexpr (isLanes<Value>)
+    else if (! allOf (detail::isPositiveNormal (x)))
     {
-        if (! allOf (detail::isPositiveNormal (x)))
+        // Zero, negative, subnormal, infinite and NaN arguments have answers of their own.
+        if constexpr (isLanes<Value>)
             return eachLane (x, [] (float value) { return log (value); });
+        else
+            return detail::logSpecialCase (x);
     }
     else
     {
-        if (! detail::isPositiveNormal (x))
-            return detail::logSpecialCase (x);
+        return detail::roundOnce (detail::Function::log, x, detail::logInDouble (x));
     }
-
-    return detail::roundOnce (detail::Function::log, x, detail::logInDouble (x));
 }
 
 inline float log (float x) noexcept { return log<float> (x); }
+
+namespace detail
+{
+    /** sinCos for a float or a pair. */
+    template <typename Value>
+    VLRP_MATHS_INLINE void sinCosOf (Value x, Value& sine, Value& cosine) noexcept
+    {
+        const auto constant = splat<Value>;
+        const auto magnitude = absolute (x);
+
+        // Tiny, huge and non-finite arguments have paths of their own; a NaN fails both comparisons.
+        if (! allOf ((magnitude >= constant (0x1p-26f)) & (magnitude < constant (0x1p23f))))
+        {
+            if constexpr (isLanes<Value>)
+            {
+                for (int lane = 0; lane < lanesIn<Value>; ++lane)
+                {
+                    float s, c;
+                    sinCosOf (static_cast<float> (x[lane]), s, c);
+                    sine[lane] = s;
+                    cosine[lane] = c;
+                }
+            }
+            else
+            {
+                sinCosOutsideMainRange (x, sine, cosine);
+            }
+            return;
+        }
+
+        IntOf<Value> k;
+        const auto r = reduceToStep (x, k);
+
+        DoubleOf<Value> s, c;
+        sinCosOfStep<Value> (k, r, s, c);
+
+        sine = narrow<Value> (s);
+        cosine = narrow<Value> (c);
+        const auto hardSine = hardToRound<Value> (s);
+        const auto hardCosine = hardToRound<Value> (c);
+
+        if (anyOf (hardSine | hardCosine))
+        {
+            settleWhere (hardSine, Function::sin, x, s, sine);
+            settleWhere (hardCosine, Function::cos, x, c, cosine);
+        }
+    }
+} // namespace detail
 
 template <typename Value>
 VLRP_MATHS_INLINE void sinCos (Value x, Value& sine, Value& cosine) noexcept
@@ -532,51 +581,14 @@ VLRP_MATHS_INLINE void sinCos (Value x, Value& sine, Value& cosine) noexcept
     if constexpr (lanesIn<Value> == 4)
     {
         Lanes lowSine, lowCosine, highSine, highCosine;
-        sinCos (detail::lowPair (x), lowSine, lowCosine);
-        sinCos (detail::highPair (x), highSine, highCosine);
+        detail::sinCosOf (detail::lowPair (x), lowSine, lowCosine);
+        detail::sinCosOf (detail::highPair (x), highSine, highCosine);
         sine = detail::joinPairs (lowSine, highSine);
         cosine = detail::joinPairs (lowCosine, highCosine);
-        return;
     }
-
-    const auto constant = splat<Value>;
-    const auto magnitude = absolute (x);
-
-    // Tiny, huge and non-finite arguments have paths of their own; a NaN fails both comparisons.
-    if (! allOf ((magnitude >= constant (0x1p-26f)) & (magnitude < constant (0x1p23f))))
+    else
     {
-        if constexpr (isLanes<Value>)
-        {
-            for (int lane = 0; lane < lanesIn<Value>; ++lane)
-            {
-                float s, c;
-                sinCos (static_cast<float> (x[lane]), s, c);
-                sine[lane] = s;
-                cosine[lane] = c;
-            }
-        }
-        else
-        {
-            detail::sinCosOutsideMainRange (x, sine, cosine);
-        }
-        return;
-    }
-
-    detail::IntOf<Value> k;
-    const auto r = detail::reduceToStep (x, k);
-
-    detail::DoubleOf<Value> s, c;
-    detail::sinCosOfStep<Value> (k, r, s, c);
-
-    sine = detail::narrow<Value> (s);
-    cosine = detail::narrow<Value> (c);
-    const auto hardSine = detail::hardToRound<Value> (s);
-    const auto hardCosine = detail::hardToRound<Value> (c);
-
-    if (anyOf (hardSine | hardCosine))
-    {
-        detail::settleWhere (hardSine, detail::Function::sin, x, s, sine);
-        detail::settleWhere (hardCosine, detail::Function::cos, x, c, cosine);
+        detail::sinCosOf (x, sine, cosine);
     }
 }
 

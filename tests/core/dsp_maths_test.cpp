@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -21,7 +23,6 @@ namespace
     using maths::reference::correctlyRounded;
     using maths::reference::Function;
     using maths::reference::kAllFunctions;
-    using maths::reference::keptHardCases;
     using maths::reference::nameOf;
     using maths::reference::ours;
     using maths::reference::sameResult;
@@ -64,6 +65,20 @@ namespace
         return { 0.0f, 1.0f };
     }
 
+    /** Every function of the lanes starting at a against the float form, lane by lane. */
+    template <typename Value, typename Compare>
+    void compareEveryFunction (const float* a, Compare&& compare)
+    {
+        Value x;
+        std::memcpy (&x, a, sizeof (x));
+        Value sine, cosine;
+        maths::sinCos (x, sine, cosine);
+        const Value results[] = { maths::exp (x), maths::exp2 (x), maths::exp10 (x), maths::log (x), sine, cosine };
+
+        for (int lane = 0; lane < lanesIn<Value>; ++lane)
+            for (std::size_t f = 0; f < std::size (kAllFunctions); ++f)
+                compare (kAllFunctions[f], a[lane], results[f][lane], ours (kAllFunctions[f], a[lane]));
+    }
 } // namespace
 
 // Each kept case is one the double value alone would round the wrong way: the table
@@ -73,7 +88,7 @@ TEST (Maths, KeptHardCasesGiveTheCorrectlyRoundedResult)
     for (const auto function : kAllFunctions)
     {
         std::uint32_t previous = 0;
-        for (const auto& c : keptHardCases (function))
+        for (const auto& c : maths::reference::keptHardCases (function))
         {
             const float x = fromBits (c.argument);
             SCOPED_TRACE (describe (function, x));
@@ -213,7 +228,7 @@ TEST (Maths, EveryLaneGivesTheFloatFormsBits)
 
     for (const auto function : kAllFunctions)
     {
-        for (const auto& c : keptHardCases (function))
+        for (const auto& c : maths::reference::keptHardCases (function))
             arguments.push_back (fromBits (c.argument));
         const auto [low, high] = busyRangeOf (function);
         std::uniform_real_distribution<float> busy (low, high);
@@ -239,46 +254,15 @@ TEST (Maths, EveryLaneGivesTheFloatFormsBits)
         testing::fpmode::write ((savedMode & ~testing::fpmode::allFlushBits) | mode);
         int failures = 0;
 
-        const auto compare = [&] (const char* what, float x, float lane, float scalar) {
+        const auto compare = [&] (Function function, float x, float lane, float scalar) {
             if (! sameResult (lane, scalar) && ++failures <= 10)
-                ADD_FAILURE() << what << "(" << std::hexfloat << x << "): lane " << lane << ", float " << scalar;
+                ADD_FAILURE() << describe (function, x) << ": lane " << std::hexfloat << lane << ", float " << scalar;
         };
 
         for (std::size_t i = 0; i < arguments.size(); i += 4)
         {
-            const float* a = arguments.data() + i;
-            const Lanes4 four { a[0], a[1], a[2], a[3] };
-            const Lanes two { a[0], a[1] };
-
-            const Lanes4 e4 = maths::exp (four), p4 = maths::exp2 (four), t4 = maths::exp10 (four), l4 = maths::log (four);
-            const Lanes e2 = maths::exp (two), p2 = maths::exp2 (two), t2 = maths::exp10 (two), l2 = maths::log (two);
-            Lanes4 s4, c4;
-            Lanes s2, c2;
-            maths::sinCos (four, s4, c4);
-            maths::sinCos (two, s2, c2);
-
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const float x = a[lane];
-                float s = 0.0f, c = 0.0f;
-                maths::sinCos (x, s, c);
-                compare ("exp", x, e4[lane], maths::exp (x));
-                compare ("exp2", x, p4[lane], maths::exp2 (x));
-                compare ("exp10", x, t4[lane], maths::exp10 (x));
-                compare ("log", x, l4[lane], maths::log (x));
-                compare ("sin", x, s4[lane], s);
-                compare ("cos", x, c4[lane], c);
-
-                if (lane < 2)
-                {
-                    compare ("exp", x, e2[lane], maths::exp (x));
-                    compare ("exp2", x, p2[lane], maths::exp2 (x));
-                    compare ("exp10", x, t2[lane], maths::exp10 (x));
-                    compare ("log", x, l2[lane], maths::log (x));
-                    compare ("sin", x, s2[lane], s);
-                    compare ("cos", x, c2[lane], c);
-                }
-            }
+            compareEveryFunction<Lanes4> (arguments.data() + i, compare);
+            compareEveryFunction<Lanes> (arguments.data() + i, compare);
         }
     }
 

@@ -109,23 +109,8 @@ inline float ours (Function function, float x)
 /** The hard cases kept for a function, in the order of their arguments' bits. */
 inline std::vector<tables::HardCase> keptHardCases (Function function)
 {
-    const auto all = [] (const auto& cases) { return std::vector<tables::HardCase> (cases.begin(), cases.end()); };
-    switch (function)
-    {
-        case Function::exp:
-            return all (tables::kExpHardCases);
-        case Function::exp2:
-            return all (tables::kExp2HardCases);
-        case Function::exp10:
-            return all (tables::kExp10HardCases);
-        case Function::log:
-            return all (tables::kLogHardCases);
-        case Function::sin:
-            return all (tables::kSinHardCases);
-        case Function::cos:
-            return all (tables::kCosHardCases);
-    }
-    return {};
+    const auto cases = detail::keptHardCases (function);
+    return { cases.begin, cases.end };
 }
 
 /** Same bits, or both NaN. */

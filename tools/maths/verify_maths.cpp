@@ -13,6 +13,7 @@
 #include "plugin/dsp/MathsHardCases.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -136,24 +137,12 @@ Outcome checkEverything (Function function, unsigned threads)
     return all;
 }
 
-const char* tableNameOf (Function function)
+/** kExpHardCases for exp, and so on. */
+std::string tableNameOf (Function function)
 {
-    switch (function)
-    {
-        case Function::exp:
-            return "kExpHardCases";
-        case Function::exp2:
-            return "kExp2HardCases";
-        case Function::exp10:
-            return "kExp10HardCases";
-        case Function::log:
-            return "kLogHardCases";
-        case Function::sin:
-            return "kSinHardCases";
-        case Function::cos:
-            return "kCosHardCases";
-    }
-    return "?";
+    std::string name = reference::nameOf (function);
+    name[0] = static_cast<char> (std::toupper (static_cast<unsigned char> (name[0])));
+    return "k" + name + "HardCases";
 }
 
 bool writeHardCases (const std::string& path, const std::map<Function, std::vector<tables::HardCase>>& found)

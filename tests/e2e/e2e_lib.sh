@@ -2,6 +2,8 @@
 # a JACK dummy server and the standalone app. Everything started here is stopped
 # on exit, by process id. The caller sets `app` and `helper` before sourcing.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_shm.sh"
+
 work=$(mktemp -d)
 export HOME="$work/home"
 mkdir -p "$HOME/.config/Velour"
@@ -43,7 +45,9 @@ failures=0
 
 cleanup()
 {
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    # The app first: a JACK server stopped while a client is still attached waits
+    # for it and then leaves without deregistering.
+    [ -n "$app_pid" ] && { kill -9 "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; }
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"
@@ -145,6 +149,7 @@ start_jack()
     jack_pid=$!
     pids+=($jack_pid)
     for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
+    echo "--- jackd output"; tail -5 "$work/jackd.log"
     die "JACK dummy server did not start"
 }
 

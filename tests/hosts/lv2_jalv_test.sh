@@ -6,6 +6,7 @@ set -u
 bundle="$1"
 uri="$2"
 presets_table="$3"
+source "$(dirname "$0")/../support/private_shm.sh"
 
 work=$(mktemp -d)
 server="velour-lv2-$$"
@@ -18,7 +19,9 @@ jalv_pid=""
 
 cleanup()
 {
-    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
+    # jalv first: a JACK server stopped while a client is still attached waits for
+    # it and then leaves without deregistering.
+    [ -n "$jalv_pid" ] && { kill "$jalv_pid" 2>/dev/null; wait "$jalv_pid" 2>/dev/null; }
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"

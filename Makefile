@@ -22,7 +22,8 @@ VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
-	arm64 arm64-deps test-arm64 run install-plugins bench clean format test-format verify-maths
+	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer test-win64 run install-plugins bench clean format \
+	test-format verify-maths
 
 all: build
 
@@ -58,7 +59,8 @@ build-for-run: deps configure-run
 build: build-for-run
 
 # Every stage in turn, then a table of each one's wall time (also on failure).
-TEST_STAGES := test-deps arm64-deps test-format build-for-test test-main test-asan test-tsan test-package test-arm64
+TEST_STAGES := test-deps arm64-deps win64-deps test-format build-for-test test-main test-asan test-tsan test-package \
+	test-arm64 test-win64
 STAGE_TIMES := $(BUILD)/stage-times.txt
 
 test:
@@ -195,7 +197,7 @@ verify-maths: test-deps configure-test
 	$(BUILD)/tools/maths/verify-maths
 
 clean:
-	rm -rf $(BUILD) $(ARM64_BUILD) $(DIST) obj-*-linux-gnu
+	rm -rf $(BUILD) $(ARM64_BUILD) $(WIN64_BUILD) $(DIST) obj-*-linux-gnu
 
 # ---------------------------------------------------------------------------
 # `make fuzz`: libFuzzer on the feed, version, address and state readers, in a
@@ -242,3 +244,44 @@ fuzz: fuzz-build
 		fi; \
 	done; \
 	echo "== fuzz: no crash, timeout or leak in $(FUZZ_TARGETS)"
+
+# ---------------------------------------------------------------------------
+# `make win64`: the app, the VST3 and the renderer for Windows x86-64, cross built
+# in $(WIN64_BUILD) with Debian's MinGW-w64 and statically linked. The libraries
+# Debian has no MinGW build of are cross built first from Debian's own source
+# packages into $(WIN64_BUILD)/deps/prefix. `make win64-installer` makes the
+# installer in dist/. `make test-win64` runs the Windows programs under Wine.
+WIN64_BUILD ?= build-win64
+WIN64_PACKAGES := g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev juce-modules-source \
+	nlohmann-json3-dev libgtest-dev
+WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 velour-render
+WIN64_TEST_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
+	velour_vst3_host_test velour_quit_helper
+WIN64_ENV := VELOUR_WINE_ROOT=$(abspath $(WIN64_BUILD))/wine
+
+win64-deps:
+	$(call install_missing,$(WIN64_PACKAGES))
+
+# win64-configure-release: the shipped update site; win64-configure-test: none, but for
+# a loopback server a test names (as the Linux test build).
+win64-configure-%: win64-deps
+	packaging/win64/build_deps.sh $(WIN64_BUILD)
+	$(WIN64_ENV) cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+		-DVELOUR_WIN64_PREFIX=$(abspath $(WIN64_BUILD))/deps/prefix -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
+		-DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
+		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(CMAKE_FLAGS) >/dev/null
+
+win64: win64-configure-release
+	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) -j$(JOBS)
+	@file $(WIN64_BUILD)/Velour_artefacts/Release/Standalone/Velour.exe \
+		$(WIN64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3 \
+		$(WIN64_BUILD)/tools/velour-render.exe
+
+win64-installer: win64
+	packaging/win64/make_installer.sh $(WIN64_BUILD) $(DIST)
+
+# The Linux renderer is the reference the Windows renders are held against.
+test-win64: win64-configure-test build-for-test
+	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)
+	tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) \
+		"$$(packaging/win64/make_installer.sh $(WIN64_BUILD) $(WIN64_BUILD)/test-installer)"

@@ -13,9 +13,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 emulate=(qemu-aarch64 -L /)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() { local what="$1"; shift; if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi; }
-quiet() { "$@" >"$work/out.txt" 2>&1 || { tail -30 "$work/out.txt"; return 1; }; }
+source "$root/tests/support/checks.sh"
 
 check "velour_dsp_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
 check "vtk_update_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/vtk_update_tests" --gtest_brief=1
@@ -29,30 +27,9 @@ check "the VST3 host test on the arm64 bundle" quiet "${emulate[@]}" "$arm/tests
 # The renderer: the same bits on both machines, over the switch settings that
 # matter, mono and stereo, several rates and block sizes.
 cd "$work" || exit 1
-sox -n -r 48000 -c 2 -b 24 stereo48.wav synth 1.5 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
-sox -n -r 44100 -c 1 -b 16 mono44.wav synth 1.5 square 80 gain -6 2>/dev/null
-sox -n -r 96000 -c 2 -b 32 -e floating-point stereo96.wav synth 1 whitenoise gain -12 2>/dev/null
-# Each case: a preset (or none) | further options.
-cases=(
-    "Drum Pump|"
-    "Clean Low-Pass|"
-    "Lo-Fi Sampler|--block 1"
-    "Resonant Sweep|--block 333"
-    "Mono Bass|--block 4096"
-    "|--set saturation=1 --set bit12=1 --set noise=1 --set cutoff=900 --set resonance=0.2"
-    "|--set bypass=1"
-)
-for input in stereo48.wav mono44.wav stereo96.wav; do
-    for case in "${cases[@]}"; do
-        preset="${case%%|*}"
-        read -r -a args <<<"${case#*|}"
-        [ -n "$preset" ] && args=(--preset "$preset" "${args[@]}")
-        rm -f x86.wav arm.wav
-        "$x86/tools/velour-render" "$input" x86.wav "${args[@]}" 2>/dev/null
-        "${emulate[@]}" "$arm/tools/velour-render" "$input" arm.wav "${args[@]}" 2>/dev/null
-        check "arm64 render equals x86-64: $input ${preset:+$preset }${case#*|}" cmp -s x86.wav arm.wav
-    done
-done
+source "$root/tests/render/stock_renders.sh"
+same_bits() { check "arm64 render equals x86-64: $1" cmp -s "$2" "$3"; }
+render_stock_pairs same_bits "$x86/tools/velour-render" -- "${emulate[@]}" "$arm/tools/velour-render"
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -155,6 +155,8 @@ TEST (UpdateDecision, ThisPlatformsSlots)
     expected = { "linux_deb", "linux_appimage" };
 #elif defined(__linux__) && defined(__aarch64__)
     expected = { "linux_deb_arm64", "linux_appimage_arm64" };
+#elif defined(_WIN32) && defined(__x86_64__)
+    expected = { "windows" };
 #elif defined(__APPLE__) && defined(__x86_64__)
     expected = { "mac_x64", "mac_legacy_x64" };
 #endif
@@ -197,6 +199,15 @@ TEST (UpdateDecision, ThisPlatformPicksItsOwnDownload)
         { "deb only", { { "linux_deb_arm64", kDebAddress } }, kDebAddress },
         { "AppImage only", { { "linux_appimage_arm64", kAppImageAddress } }, kAppImageAddress },
         { "the x86-64 downloads only", { { "linux_deb", kDebAddress }, { "linux_appimage", kAppImageAddress } }, "" },
+        { "every other platform's slot", everyOtherSlot, "" },
+        { "nothing", {}, "" },
+    };
+#elif defined(_WIN32) && defined(__x86_64__)
+    everyOtherSlot.erase ("windows");
+
+    const Case cases[] = {
+        { "the Windows installer", { { "windows", kDebAddress }, { "linux_deb", kAppImageAddress } }, kDebAddress },
+        { "the Linux downloads only", { { "linux_deb", kDebAddress }, { "linux_appimage", kAppImageAddress } }, "" },
         { "every other platform's slot", everyOtherSlot, "" },
         { "nothing", {}, "" },
     };

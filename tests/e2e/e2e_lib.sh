@@ -41,7 +41,6 @@ use_alsa broken
 
 pids=()
 app_pid=""
-failures=0
 
 cleanup()
 {
@@ -54,11 +53,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-check()   # check WHAT COMMAND...: counts a failure instead of stopping
-{
-    local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 die()
 {

@@ -211,6 +211,20 @@ TEST_F (HostedVelour, IgnoresChunksThatWouldHangTheXmlReader)
     }
 }
 
+// A test build of the plugin takes its update site from the environment (empty: none).
+void setSiteBaseForTheNextPlugin (const std::string& base)
+{
+#ifdef _WIN32
+    // The plugin reads the C runtime's copy of the environment, which it shares with the host.
+    ::_putenv_s ("VELOUR_TEST_SITE_BASE", base.c_str());
+#else
+    if (base.empty())
+        ::unsetenv ("VELOUR_TEST_SITE_BASE");
+    else
+        ::setenv ("VELOUR_TEST_SITE_BASE", base.c_str(), 1);
+#endif
+}
+
 // A host that unloads the plugin while its update check waits on a server that
 // has gone quiet must not wait for the server: the instance goes at once.
 TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)
@@ -218,10 +232,10 @@ TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)
     using namespace std::chrono_literals;
     LoopbackFeedServer server;
     server.serve ("/feeds/velour/versions.json", { 200, "{}", {}, 0, LoopbackFeedServer::Delivery::headersThenStall });
-    ::setenv ("VELOUR_TEST_SITE_BASE", server.base().c_str(), 1);
+    setSiteBaseForTheNextPlugin (server.base());
 
     auto plugin = load();
-    ::unsetenv ("VELOUR_TEST_SITE_BASE");
+    setSiteBaseForTheNextPlugin ({});
     ASSERT_NE (plugin, nullptr);
 
     const auto end = std::chrono::steady_clock::now() + 5000ms;

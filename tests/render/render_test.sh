@@ -211,7 +211,8 @@ rc=$?
 # machine (40 seconds took under one here).
 sox -n -r 48000 -c 2 -b 16 hour.wav synth 120 sine 440 gain -6 2>/dev/null
 script -qec "'$render' hour.wav hour-out.wav --block 1" /dev/null >tty.txt 2>&1
-grep -q "hour.wav *[0-9]*%" tty.txt && pass "progress with the file's name on a terminal" \
+# A terminal emulator may move the cursor with control sequences instead of writing spaces.
+sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | grep -q "hour.wav *[0-9]*%" && pass "progress with the file's name on a terminal" \
     || fail "no progress on a terminal: $(head -c 200 tty.txt)"
 "$render" hour.wav hour-out.wav --block 1 2>err.txt && [ ! -s err.txt ] \
     && pass "no progress when standard error is not a terminal" || fail "output on a non-terminal: $(head -c 200 err.txt)"

@@ -19,8 +19,14 @@ using vlrp::updateState;
 
 const std::string kFeedPath = "/feeds/velour/versions.json";
 const std::string kDebUrl = "https://velour.example/download/velour_1.0.2_amd64.deb";
-const std::string kNewerFeed = R"({"sku":"velour","desktop":{"version":"1.0.2","downloads":{"linux_deb":")" + kDebUrl
-                               + R"("}},"mobile":{"version":"1.0.0"}})";
+// The download slot of the platform the tests run on.
+#ifdef _WIN32
+const std::string kThisPlatformsSlot = "windows";
+#else
+const std::string kThisPlatformsSlot = "linux_deb";
+#endif
+const std::string kNewerFeed = R"({"sku":"velour","desktop":{"version":"1.0.2","downloads":{")" + kThisPlatformsSlot
+                               + R"(":")" + kDebUrl + R"("}},"mobile":{"version":"1.0.0"}})";
 
 // Waits for the check to publish, a little longer than its two-second start delay.
 bool waitForResult (std::chrono::milliseconds limit = 6000ms)
@@ -99,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P (
         Failure { "SameVersion",
                   { 200, R"({"sku":"velour","desktop":{"version":"1.0.1","downloads":{"linux_deb":"https://a/b"}}})", {}, 0 } },
         Failure { "OtherPlatformOnly",
-                  { 200, R"({"sku":"velour","desktop":{"version":"2.0.0","downloads":{"windows":"https://a/b"}}})", {}, 0 } }),
+                  { 200, R"({"sku":"velour","desktop":{"version":"2.0.0","downloads":{"mac_arm64":"https://a/b"}}})", {}, 0 } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (UpdateCheck, AFeedOfExactlyTheLimitIsRead)

@@ -4,6 +4,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
+#include "tools/velour-render/SystemInterface.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,7 +13,6 @@
 #include <set>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -140,12 +138,13 @@ double parsePreroll (const std::string& text)
     return *value;
 }
 
-Options parseArguments (int argc, char** argv)
+Options parseArguments (const std::vector<std::string>& argv)
 {
     Options options;
     std::vector<std::string> positional;
+    const auto argc = argv.size();
 
-    for (int i = 1; i < argc; ++i)
+    for (std::size_t i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
 
@@ -286,14 +285,14 @@ juce::File fileFor (const std::string& path)
 std::unique_ptr<juce::AudioFormatReader> openInput (const std::string& path, juce::AudioFormatManager& formats)
 {
     std::error_code error;
-    const auto status = fs::status (path, error);
+    const auto status = fs::status (render_system::pathOf (path), error);
 
     if (! fs::exists (status))
         fail ("cannot open '" + path + "': no such file");
     if (fs::is_directory (status))
         fail ("cannot open '" + path + "': it is a directory");
-    if (::access (path.c_str(), R_OK) != 0)
-        fail ("cannot read '" + path + "': " + std::strerror (errno));
+    if (const auto reason = render_system::whyUnreadable (path); ! reason.empty())
+        fail ("cannot read '" + path + "': " + reason);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (fileFor (path)));
     if (reader == nullptr)
@@ -312,44 +311,31 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const std::string& path, juc
 void checkOutputPath (const std::string& input, const std::string& output)
 {
     std::error_code error;
-    if (fs::is_directory (output, error))
+    const auto outputPath = render_system::pathOf (output);
+    if (fs::is_directory (outputPath, error))
         fail ("cannot write '" + output + "': it is a directory");
 
     // The same file under any spelling: a relative path, a symbolic link, a hard link.
-    if (fs::exists (output, error) && fs::equivalent (input, output, error))
+    if (fs::exists (outputPath, error) && fs::equivalent (render_system::pathOf (input), outputPath, error))
         fail ("the output '" + output + "' is the input file; choose another output");
 }
 
-// The file being written, removed again on any failure and on an interrupt.
-char interruptedTempPath[4096] = {};
-
-extern "C" void removeTempAndExit (int signalNumber)
+/** Ends a render that an interrupt stopped, once its file has been removed. */
+struct Interrupted
 {
-    if (interruptedTempPath[0] != '\0')
-        ::unlink (interruptedTempPath);
-    ::_exit (128 + signalNumber);
-}
+};
 
+// The file being written, removed again on any failure and on an interrupt.
 class TempOutput
 {
 public:
     explicit TempOutput (const std::string& output)
     {
-        const fs::path target (output);
-        const auto name = "." + target.filename().string() + ".velour-render-" + std::to_string (::getpid()) + ".tmp";
-        path = target.parent_path() / name;
-
-        const auto text = path.string();
-        if (text.size() < sizeof (interruptedTempPath))
-            std::memcpy (interruptedTempPath, text.c_str(), text.size() + 1);
-
-        struct sigaction action
-        {
-        };
-        action.sa_handler = removeTempAndExit;
-        sigemptyset (&action.sa_mask);
-        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
-            sigaction (signalNumber, &action, nullptr);
+        const auto target = render_system::pathOf (output);
+        const auto name = "." + render_system::utf8Of (target.filename()) + ".velour-render-"
+                          + std::to_string (render_system::processId()) + ".tmp";
+        path = target.parent_path() / render_system::pathOf (name);
+        render_system::removeOnInterrupt (path);
     }
 
     ~TempOutput()
@@ -359,7 +345,7 @@ public:
             std::error_code ignored;
             fs::remove (path, ignored);
         }
-        interruptedTempPath[0] = '\0';
+        render_system::removeOnInterrupt ({});
     }
 
     const fs::path& getPath() const noexcept { return path; }
@@ -367,7 +353,7 @@ public:
     void commitTo (const std::string& output)
     {
         std::error_code error;
-        fs::rename (path, output, error);
+        fs::rename (path, render_system::pathOf (output), error);
         if (error)
             fail ("cannot write '" + output + "': " + error.message());
         committed = true;
@@ -385,7 +371,7 @@ public:
     Progress (juce::int64 totalFrames, std::string nameToShow)
         : total (totalFrames),
           name (std::move (nameToShow)),
-          enabled (::isatty (STDERR_FILENO) != 0),
+          enabled (render_system::stderrIsTerminal()),
           start (std::chrono::steady_clock::now())
     {
     }
@@ -464,9 +450,9 @@ void renderFile (const Options& options, const std::string& input, const std::st
     preroll (processor, channels, std::llround (options.prerollSeconds * rate), options.blockSize);
 
     TempOutput temp (output);
-    auto stream = std::make_unique<juce::FileOutputStream> (fileFor (temp.getPath().string()));
+    auto stream = std::make_unique<juce::FileOutputStream> (fileFor (render_system::utf8Of (temp.getPath())));
     if (! stream->openedOk())
-        fail ("cannot write '" + output + "': " + stream->getStatus().getErrorMessage().toStdString());
+        fail ("cannot write '" + output + "': " + stream->getStatus().getErrorMessage().trim().toStdString());
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -478,7 +464,7 @@ void renderFile (const Options& options, const std::string& input, const std::st
     juce::AudioBuffer<float> storage (channels, options.blockSize);
     juce::MidiBuffer midi;
     const auto total = reader->lengthInSamples;
-    Progress progress (total, fs::path (input).filename().string());
+    Progress progress (total, render_system::utf8Of (render_system::pathOf (input).filename()));
 
     for (juce::int64 position = 0; position < total; position += options.blockSize)
     {
@@ -494,6 +480,9 @@ void renderFile (const Options& options, const std::string& input, const std::st
             fail ("cannot write '" + output + "': writing failed at sample " + std::to_string (position));
 
         progress.update (position + length);
+
+        if (render_system::interruptRequested())
+            throw Interrupted {};
     }
 
     processor.releaseResources();
@@ -513,8 +502,9 @@ void report (const std::string& message)
 bool renderIntoFolder (const Options& options)
 {
     std::error_code error;
-    fs::create_directories (options.outputDir, error);
-    if (! fs::is_directory (options.outputDir))
+    const auto folder = render_system::pathOf (options.outputDir);
+    fs::create_directories (folder, error);
+    if (! fs::is_directory (folder))
         fail ("cannot write into '" + options.outputDir + "': " + (error ? error.message() : "not a folder"));
 
     bool allRendered = true;
@@ -522,13 +512,13 @@ bool renderIntoFolder (const Options& options)
 
     for (const auto& input : options.inputs)
     {
-        const auto output = (fs::path (options.outputDir) / fs::path (input).stem()).string() + ".wav";
+        const auto output = render_system::utf8Of (folder / render_system::pathOf (input).stem()) + ".wav";
 
         try
         {
-            if (! written.insert (fs::weakly_canonical (output, error).string()).second)
+            if (! written.insert (render_system::utf8Of (fs::weakly_canonical (render_system::pathOf (output), error))).second)
                 fail ("'" + input + "' would be written to '" + output + "' a second time; rename one of the inputs");
-            if (! options.force && fs::exists (output, error))
+            if (! options.force && fs::exists (render_system::pathOf (output), error))
                 fail ("'" + output + "' exists; --force replaces it");
 
             renderFile (options, input, output);
@@ -555,9 +545,15 @@ bool render (const Options& options)
 
 int main (int argc, char** argv)
 {
+    render_system::useUtf8Console();
+
     try
     {
-        return render (parseArguments (argc, argv)) ? 0 : 1;
+        return render (parseArguments (render_system::utf8Arguments (argc, argv))) ? 0 : 1;
+    }
+    catch (const Interrupted&)
+    {
+        return 130;
     }
     catch (const Failure& failure)
     {

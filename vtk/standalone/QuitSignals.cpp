@@ -6,6 +6,8 @@
  #include <csignal>
  #include <fcntl.h>
  #include <unistd.h>
+#elif JUCE_WINDOWS
+ #include <windows.h>
 #endif
 
 namespace vtk::standalone
@@ -70,9 +72,62 @@ QuitSignals::~QuitSignals()
     ::close (pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
 }
+#elif JUCE_WINDOWS
+namespace
+{
+    // Console events arrive on a thread of their own. Ctrl+C and Ctrl+Break leave the
+    // process running, so the quit is only handed over; after a console is closed,
+    // or at log-off and shut-down, the system ends the process as soon as the
+    // handler returns, so the handler waits until the state is saved.
+    QuitSignals* activeSignals = nullptr;
+    HANDLE quitDone = nullptr;
+
+    BOOL WINAPI onConsoleControl (DWORD event)
+    {
+        if (activeSignals == nullptr || quitDone == nullptr)
+            return FALSE;
+
+        auto* signals = activeSignals;
+        juce::MessageManager::callAsync ([signals] {
+            if (activeSignals == signals)
+                signals->requestQuit();
+            ::SetEvent (quitDone);
+        });
+
+        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+            ::WaitForSingleObject (quitDone, 4000);
+
+        return TRUE;
+    }
+} // namespace
+
+QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::move (onQuitRequested))
+{
+    // Started from a console, Ctrl+C there quits the app as it quits a console program.
+    ::AttachConsole (ATTACH_PARENT_PROCESS);
+
+    quitDone = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    activeSignals = this;
+    installed = ::SetConsoleCtrlHandler (onConsoleControl, TRUE) != 0;
+}
+
+QuitSignals::~QuitSignals()
+{
+    if (installed)
+        ::SetConsoleCtrlHandler (onConsoleControl, FALSE);
+    activeSignals = nullptr;
+    if (quitDone != nullptr)
+        ::SetEvent (quitDone); // a handler still waiting has nothing left to wait for
+}
 #else
 // Other systems deliver quit requests through their own application menus.
 QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::move (onQuitRequested)) {}
 QuitSignals::~QuitSignals() = default;
 #endif
+
+void QuitSignals::requestQuit()
+{
+    if (onQuit)
+        onQuit();
+}
 } // namespace vtk::standalone

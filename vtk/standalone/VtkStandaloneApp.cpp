@@ -123,6 +123,8 @@ void LatticeStandaloneApp::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
         mainWindow->getPluginHolder()->savePluginState();
+    // Written now: at log-off Windows may end the process before the quit completes.
+    appProperties.saveIfNeeded();
 
     // Open dialogs close first; the state is saved once more when the retry comes.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())

@@ -6,9 +6,23 @@ namespace vtk::ui
 {
 namespace
 {
-    juce::Typeface::Ptr loadTypeface (const char* data, int size)
+    juce::Typeface::Ptr loadTypeface (const char* data, int size, [[maybe_unused]] const char* style)
     {
-        return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+        auto fromMemory = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+#if JUCE_WINDOWS
+        // Windows' text drawing finds a face that was loaded from memory by its family
+        // name and weight only, and both faces share one family name: as loaded, the
+        // bold face would draw as the regular one. The memory copy (kept for the whole
+        // run) makes the face known to the system; the face is then opened by family and
+        // style, as an installed font is.
+        static juce::ReferenceCountedArray<juce::Typeface> registeredFaces;
+        if (fromMemory == nullptr)
+            return nullptr;
+        registeredFaces.add (fromMemory);
+        return juce::Typeface::createSystemTypefaceFor (juce::Font (fromMemory->getName(), style, 16.0f));
+#else
+        return fromMemory;
+#endif
     }
 } // namespace
 
@@ -70,14 +84,14 @@ LatticeLookAndFeel::~LatticeLookAndFeel() = default;
 const juce::Typeface::Ptr& LatticeLookAndFeel::regularTypeface()
 {
     static const juce::Typeface::Ptr face =
-        loadTypeface (VtkLatticeUiData::EuropaGroteskSHCon_ttf, VtkLatticeUiData::EuropaGroteskSHCon_ttfSize);
+        loadTypeface (VtkLatticeUiData::EuropaGroteskSHCon_ttf, VtkLatticeUiData::EuropaGroteskSHCon_ttfSize, "Regular");
     return face;
 }
 
 const juce::Typeface::Ptr& LatticeLookAndFeel::boldTypeface()
 {
     static const juce::Typeface::Ptr face = loadTypeface (VtkLatticeUiData::EuropaGroteskSHBolCon_ttf,
-                                                          VtkLatticeUiData::EuropaGroteskSHBolCon_ttfSize);
+                                                          VtkLatticeUiData::EuropaGroteskSHBolCon_ttfSize, "Bold");
     return face;
 }
 

@@ -17,6 +17,8 @@ namespace detail
         return { "linux_deb", "linux_appimage" };
 #elif defined(__linux__) && defined(__aarch64__)
         return { "linux_deb_arm64", "linux_appimage_arm64" };
+#elif defined(_WIN32) && defined(__x86_64__)
+        return { "windows" };
 #elif defined(__APPLE__) && defined(__x86_64__)
         return { "mac_x64", "mac_legacy_x64" };
 #else

@@ -1,4 +1,4 @@
-// The framework's VST3 and LV2 hosting, for the test programs that load the built
+// The framework's VST3 and (on Linux) LV2 hosting, for the test programs that load the built
 // plugins. The framework library that the plugins and the app link is built without
 // hosting, so none of this (nor the LV2 support libraries) ends up inside a plugin
 // that another host loads.
@@ -9,10 +9,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/utsname.h>
-#undef KeyPress
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+ #include <sys/utsname.h>
+ #undef KeyPress
+#endif
 
 namespace juce
 {
@@ -40,4 +42,6 @@ namespace
 
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
 #include <juce_audio_processors/format_types/juce_VST3PluginFormat.cpp>
-#include <juce_audio_processors/format_types/juce_LV2PluginFormat.cpp>
+#if JUCE_PLUGINHOST_LV2
+ #include <juce_audio_processors/format_types/juce_LV2PluginFormat.cpp>
+#endif

@@ -1,0 +1,53 @@
+# The stock render set that the cross builds are held against the x86-64 Linux
+# renderer with: three inputs (mono and stereo, three rates) and the switch
+# settings and block sizes that matter. Sourced; the caller runs the renders.
+
+# stock_inputs: writes the inputs into the current folder and prints their names.
+stock_inputs()
+{
+    sox -n -r 48000 -c 2 -b 24 stereo48.wav synth 1.5 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
+    sox -n -r 44100 -c 1 -b 16 mono44.wav synth 1.5 square 80 gain -6 2>/dev/null
+    sox -n -r 96000 -c 2 -b 32 -e floating-point stereo96.wav synth 1 whitenoise gain -12 2>/dev/null
+    echo stereo48.wav mono44.wav stereo96.wav
+}
+
+# Each case: a preset (or none) | further options.
+stock_cases=(
+    "Drum Pump|"
+    "Clean Low-Pass|"
+    "Lo-Fi Sampler|--block 1"
+    "Resonant Sweep|--block 333"
+    "Mono Bass|--block 4096"
+    "|--set saturation=1 --set bit12=1 --set noise=1 --set cutoff=900 --set resonance=0.2"
+    "|--set bypass=1"
+)
+
+# stock_case_arguments CASE: the renderer's options for one case, one per line.
+stock_case_arguments()
+{
+    local preset="${1%%|*}" args
+    read -r -a args <<<"${1#*|}"
+    [ -n "$preset" ] && args=(--preset "$preset" "${args[@]}")
+    [ "${#args[@]}" -gt 0 ] && printf '%s\n' "${args[@]}"
+}
+
+# render_stock_pairs REPORT REFERENCE... -- OTHER...: renders every stock input and
+# case with both renderers (each a command with its leading words, run in the current
+# folder) and calls REPORT DESCRIPTION REFERENCE_OUTPUT OTHER_OUTPUT for each pair.
+render_stock_pairs()
+{
+    local report="$1" reference=() other=() input case args
+    shift
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do reference+=("$1"); shift; done
+    shift
+    other=("$@")
+    for input in $(stock_inputs); do
+        for case in "${stock_cases[@]}"; do
+            mapfile -t args < <(stock_case_arguments "$case")
+            rm -f reference.wav other.wav
+            "${reference[@]}" "$input" reference.wav "${args[@]}" 2>/dev/null
+            "${other[@]}" "$input" other.wav "${args[@]}" 2>/dev/null
+            "$report" "$input ${args[*]}" reference.wav other.wav
+        done
+    done
+}

@@ -1,0 +1,209 @@
+# The world of the Windows tests and the checks they are made of; sourced by
+# win64_test.sh after it has set `win`, `linux` and `root`. Everything started here is
+# stopped on exit: the X display by process id, the wineserver through its own -k.
+
+work=$(mktemp -d)
+export VELOUR_WINE_ROOT="$work/wine"          # wine_run.sh: prefix and HOME in here
+export WINEPREFIX="$VELOUR_WINE_ROOT/prefix"
+export WINEDEBUG=-all
+# No sound device: the app must come up with its notice, as on a machine without one.
+export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv=d"
+wineserver=/usr/lib/wine/wineserver
+xvfb_pid=""
+app_pid=""
+
+cleanup()
+{
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    "$wineserver" -k 2>/dev/null && "$wineserver" -w 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source "$root/tests/support/checks.sh"
+
+run()   # run PROGRAM.exe ARGS...: a Windows program of the build, in this run's prefix
+{
+    "$root/packaging/win64/wine_run.sh" "$@"
+}
+
+winpath()   # winpath PATH: the same file as a Windows program names it (Wine's Z: drive)
+{
+    local path
+    path=$(realpath -m "$1")
+    echo "Z:${path//\//\\}"
+}
+
+# A display nobody holds, and a wineserver for the whole run (the first start makes
+# the prefix).
+display_number=$(( 120 + $$ % 100 ))
+while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
+    display_number=$(( display_number + 1 ))
+done
+export DISPLAY=":$display_number"
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$VELOUR_WINE_ROOT"
+"$wineserver" -p
+run wineboot.exe --init >/dev/null 2>&1
+drive_c="$WINEPREFIX/drive_c"
+appdata=$(ls -d "$drive_c"/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1)
+
+only_system_dlls()   # only_system_dlls PE: every DLL it imports is one of Windows' own
+{
+    local dll missing=""
+    for dll in $(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p'); do
+        ls "$drive_c/windows/system32/" | grep -qix "$dll" || missing="$missing $dll"
+    done
+    [ -z "$missing" ] || { echo "  not a Windows DLL:$missing"; return 1; }
+}
+
+# The update check runs once per process, so each test gets a process of its own;
+# two at a time.
+each_test_alone()   # each_test_alone TESTS.exe
+{
+    local program="$1" suite="" line
+    : >"$work/tests.txt"
+    while IFS= read -r line; do
+        line=${line%%#*}
+        line=${line%"${line##*[![:space:]]}"}
+        case "$line" in
+            "") ;;
+            " "*) echo "$suite${line#"${line%%[![:space:]]*}"}" >>"$work/tests.txt" ;;
+            *) suite="$line" ;;
+        esac
+    done < <(run "$program" --gtest_list_tests | tr -d '\r')
+    [ -s "$work/tests.txt" ] || { echo "  no tests listed"; return 1; }
+    export -f run
+    export root
+    xargs -P 2 -I{} bash -c 'log="$2/one-${1//\//_}.txt"; run "$0" --gtest_filter="$1" --gtest_brief=1 >"$log" 2>&1 \
+        || { echo "  failed: $1"; tail -20 "$log"; exit 1; }' "$program" {} "$work" <"$work/tests.txt"
+}
+
+stock_renders_equal()   # stock_renders_equal LINUX_RENDER WINDOWS_RENDER
+{
+    differing=0
+    count_difference() { cmp -s "$2" "$3" || { echo "  differs: $1"; differing=$((differing + 1)); }; }
+    mkdir -p "$work/stock" && cd "$work/stock" || return 1
+    source "$root/tests/render/stock_renders.sh"
+    render_stock_pairs count_difference "$1" -- "$2"
+    cd "$work" || return 1
+    [ "$differing" -eq 0 ]
+}
+
+non_ascii_paths()   # non_ascii_paths RENDER: names in Greek, Cyrillic and CJK, in and out
+{
+    local folder="$work/Ünïcödé Ελληνικά кириллица 音"
+    mkdir -p "$folder/out" && cd "$folder" || return 1
+    sox -n -r 48000 -c 2 -b 16 "тон 音.wav" synth 0.3 sine 440 gain -6 2>/dev/null
+    "$1" "тон 音.wav" "Ausgabe ß.wav" --preset "Drum Pump" && [ -s "Ausgabe ß.wav" ] \
+        && "$1" "тон 音.wav" --out-dir out && [ -s "out/тон 音.wav" ] \
+        && "$1" "nicht da ö.wav" x.wav 2>"$work/err.txt"; local status=$?
+    cd "$work" || return 1
+    [ "$status" -eq 1 ] && grep -q "cannot open 'nicht da ö.wav': no such file" "$work/err.txt" \
+        || { echo "  exit $status: $(cat "$work/err.txt")"; return 1; }
+}
+
+settings_file()
+{
+    echo "$appdata/Velour/Velour.settings"
+}
+
+start_app()
+{
+    # Not through a shell function: the process id must be the app's own.
+    "$root/packaging/win64/wine_run.sh" "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 300); do
+        [ -n "$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    echo "  the app showed no window"
+    return 1
+}
+
+stop_app()
+{
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+}
+
+# The panel photograph, scaled to the panel's place in the window, against what is
+# on the screen there: the knobs, texts and lamps drawn over it differ a little, a
+# window that draws nothing or something else differs a lot.
+app_draws_its_panel()
+{
+    start_app || return 1
+    sleep 2   # the first paints
+    local window X Y WIDTH HEIGHT SCREEN distance
+    window=$(xdotool search --onlyvisible --name '^Velour$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The editor is the window's last rows, 736 x 337 at the default size.
+    import -window root "$work/app.png"
+    mkdir -p "$root/test-artefacts" && cp "$work/app.png" "$root/test-artefacts/win64-app.png"
+    convert "$work/app.png" -crop "736x337+$X+$((Y + HEIGHT - 337))" +repage "$work/panel.png"
+    convert "$root/plugin/assets/base.jpg" -resize '736x337!' "$work/photo.png"
+    distance=$(compare -metric RMSE "$work/panel.png" "$work/photo.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    stop_app
+    echo "  window ${WIDTH}x${HEIGHT}; panel against the photograph: RMSE $distance"
+    python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.12 else 1)" "$distance"
+}
+
+app_saves_on()   # app_saves_on close|endsession
+{
+    rm -rf "$appdata/Velour"
+    start_app || return 1
+    sleep 1
+    quiet run "$win/tests/velour_quit_helper.exe" "$1" || { stop_app; return 1; }
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+    grep -q '<VALUE name="filterState"' "$(settings_file)" 2>/dev/null \
+        || { echo "  no saved state in $(settings_file)"; return 1; }
+}
+
+# What lies under C: outside Windows' own folder and the temporary files.
+drive_c_files()
+{
+    (cd "$drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
+}
+
+installed_render_matches()
+{
+    (cd "$work/stock" && run 'C:\Program Files\Velour\velour-render.exe' stereo48.wav installed.wav --preset "Drum Pump" \
+        && "$work/velour-render" stereo48.wav built.wav --preset "Drum Pump" && cmp -s installed.wav built.wav)
+}
+
+installer_round_trip()   # installer_round_trip SETUP.exe
+{
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velour'
+    local program_files="$drive_c/Program Files/Velour"
+    local installed_dll='C:\Program Files\Common Files\VST3\Velour.vst3\Contents\x86_64-win\Velour.vst3'
+    local presets='C:\ProgramData\VST3 Presets\Velour\Velour'
+
+    drive_c_files >"$work/before-install.txt"
+    check "the installer installs silently" quiet run "$1" /S
+    check "the app and the renderer are under Program Files\\Velour" \
+        test -f "$program_files/Velour.exe" -a -f "$program_files/velour-render.exe"
+    check "a Start-menu entry" test -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velour.lnk"
+    check "the VST3 bundle in Common Files\\VST3" \
+        test -f "$drive_c/Program Files/Common Files/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
+    check "the factory presets in the VST3 preset folder" \
+        test "$(ls "$drive_c/ProgramData/VST3 Presets/Velour/Velour/" | grep -c '\.vstpreset$')" -ge 8
+    check "an uninstaller listed in Add/Remove Programs" \
+        bash -c "'$root/packaging/win64/wine_run.sh' reg.exe query '$key' /v UninstallString | grep -q 'Uninstall.exe'"
+    check "the installed velour-render.exe renders as the built one does" installed_render_matches
+    check "the VST3 host test passes on the installed bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
+        "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_brief=1
+
+    # The uninstaller runs a copy of itself from the temporary folder and returns at once.
+    check "the uninstaller runs silently" quiet run 'C:\Program Files\Velour\Uninstall.exe' /S
+    for _ in $(seq 100); do [ -e "$program_files" ] || break; sleep 0.2; done
+    drive_c_files >"$work/after-uninstall.txt"
+    check "uninstalling leaves no file behind" diff "$work/before-install.txt" "$work/after-uninstall.txt"
+    check "nor its Add/Remove Programs entry" \
+        bash -c "! '$root/packaging/win64/wine_run.sh' reg.exe query '$key' >/dev/null 2>&1"
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, in a Wine prefix, HOME and X display of this run's
+# own, with one wineserver kept up for the whole run and every test program started
+# directly (a Wine start costs far less then):
+#   - what the artefacts are: PE32+ x86-64, nothing imported but Windows' own DLLs,
+#     the plugin DLL exporting its entry points only;
+#   - the JUCE-free tests, the processor and editor tests, the update check (one
+#     process per test: the check runs once per process), and the VST3 host test on
+#     the built bundle (the stalled-update unload and the XML hang cases included);
+#   - velour-render.exe: the renderer's own end-to-end checks, and the stock renders
+#     byte for byte equal to the Linux renderer's;
+#   - the app: its panel drawn (a screenshot held against the panel photograph),
+#     and its settings saved when it is quit from the close button and at log-off;
+#   - the installer: a silent install, the installed renderer and bundle at work, a
+#     silent uninstall that leaves nothing behind.
+#
+# usage: win64_test.sh WIN64_BUILD LINUX_BUILD INSTALLER
+set -u
+win=$(realpath "$1")
+linux=$(realpath "$2")
+installer=$(realpath "$3")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/win64/win64_lib.sh"
+
+app="$win/Velour_artefacts/Release/Standalone/Velour.exe"
+bundle_dll="$win/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
+render="$win/tools/velour-render.exe"
+
+# --- The artefacts.
+for artefact in "$app" "$bundle_dll" "$render"; do
+    check "$(basename "$artefact") is PE32+ x86-64" bash -c "file -b '$artefact' | grep -q '^PE32+ executable.*x86-64'"
+    check "$(basename "$artefact") imports only Windows' own DLLs" only_system_dlls "$artefact"
+done
+exports=$(x86_64-w64-mingw32-objdump -p "$bundle_dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+    | tail -n +2 | grep -o '\] .*' | cut -c3- | sort | paste -sd ' ')
+check "the plugin DLL exports its entry points only (it exports: $exports)" \
+    test "$exports" = "ExitDll GetPluginFactory InitDll"
+
+# --- Test programs.
+check "velour_dsp_tests" quiet run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
+check "vtk_update_tests" quiet run "$win/tests/core/vtk_update_tests.exe" --gtest_brief=1
+check "velour_plugin_tests" quiet run "$win/tests/velour_plugin_tests.exe" --gtest_brief=1
+check "velour_update_check_tests, one process per test" each_test_alone "$win/tests/velour_update_check_tests.exe"
+check "the VST3 host test on the built bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
+    "$(winpath "$bundle_dll")" "$(winpath "$root/tests/fixtures/state")" \
+    "$(winpath "$win/Velour_artefacts/presets/VST3")" --gtest_brief=1
+
+# --- The renderer.
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$root/packaging/win64/wine_run.sh" "$render" >"$work/velour-render"
+chmod +x "$work/velour-render"
+check "velour-render.exe passes the renderer's end-to-end checks" quiet \
+    "$root/tests/render/render_test.sh" "$work/velour-render" "$work/render-test"
+check "velour-render.exe renders the stock set as the Linux renderer does, byte for byte" \
+    stock_renders_equal "$linux/tools/velour-render" "$work/velour-render"
+check "velour-render.exe reads and writes paths outside the code page" non_ascii_paths "$work/velour-render"
+
+# --- The app.
+check "the app draws its panel" app_draws_its_panel
+for way in close endsession; do
+    check "the app saves its settings when quit by '$way'" app_saves_on "$way"
+done
+
+# --- The installer.
+installer_round_trip "$installer"
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

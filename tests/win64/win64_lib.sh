@@ -150,7 +150,7 @@ app_draws_its_panel()
     distance=$(compare -metric RMSE "$work/panel.png" "$work/photo.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
     stop_app
     echo "  window ${WIDTH}x${HEIGHT}; panel against the photograph: RMSE $distance"
-    python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.12 else 1)" "$distance"
+    python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.08 else 1)" "$distance"
 }
 
 app_saves_on()   # app_saves_on close|endsession

@@ -36,10 +36,10 @@ public:
 
     LoopbackFeedServer() : juce::Thread ("loopback feed server")
     {
-       #ifdef SIGPIPE
+#ifdef SIGPIPE
         // A client that hangs up mid-body must fail the write, not end the process.
         std::signal (SIGPIPE, SIG_IGN);
-       #endif
+#endif
 
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("cannot listen on loopback");

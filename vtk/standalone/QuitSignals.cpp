@@ -7,6 +7,7 @@
  #include <fcntl.h>
  #include <unistd.h>
 #elif JUCE_WINDOWS
+ #include <atomic>
  #include <windows.h>
 #endif
 
@@ -79,23 +80,30 @@ namespace
     // process running, so the quit is only handed over; after a console is closed,
     // or at log-off and shut-down, the system ends the process as soon as the
     // handler returns, so the handler waits until the state is saved.
-    QuitSignals* activeSignals = nullptr;
-    HANDLE quitDone = nullptr;
+    std::atomic<QuitSignals*> activeSignals { nullptr };
+
+    // Lives as long as the process: a handler may still be waiting on it when the
+    // app object has gone.
+    HANDLE quitDone()
+    {
+        static const HANDLE event = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
+        return event;
+    }
 
     BOOL WINAPI onConsoleControl (DWORD event)
     {
-        if (activeSignals == nullptr || quitDone == nullptr)
+        auto* signals = activeSignals.load();
+        if (signals == nullptr || quitDone() == nullptr)
             return FALSE;
 
-        auto* signals = activeSignals;
         juce::MessageManager::callAsync ([signals] {
-            if (activeSignals == signals)
+            if (activeSignals.load() == signals)
                 signals->requestQuit();
-            ::SetEvent (quitDone);
+            ::SetEvent (quitDone());
         });
 
         if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-            ::WaitForSingleObject (quitDone, 4000);
+            ::WaitForSingleObject (quitDone(), 4000);
 
         return TRUE;
     }
@@ -106,8 +114,8 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::
     // Started from a console, Ctrl+C there quits the app as it quits a console program.
     ::AttachConsole (ATTACH_PARENT_PROCESS);
 
-    quitDone = ::CreateEventW (nullptr, TRUE, FALSE, nullptr);
-    activeSignals = this;
+    quitDone();
+    activeSignals.store (this);
     installed = ::SetConsoleCtrlHandler (onConsoleControl, TRUE) != 0;
 }
 
@@ -115,9 +123,8 @@ QuitSignals::~QuitSignals()
 {
     if (installed)
         ::SetConsoleCtrlHandler (onConsoleControl, FALSE);
-    activeSignals = nullptr;
-    if (quitDone != nullptr)
-        ::SetEvent (quitDone); // a handler still waiting has nothing left to wait for
+    activeSignals.store (nullptr);
+    ::SetEvent (quitDone()); // a handler still waiting has nothing left to wait for
 }
 #else
 // Other systems deliver quit requests through their own application menus.

@@ -252,11 +252,11 @@ fuzz: fuzz-build
 # packages into $(WIN64_BUILD)/deps/prefix. `make win64-installer` makes the
 # installer in dist/. `make test-win64` runs the Windows programs under Wine.
 WIN64_BUILD ?= build-win64
-WIN64_PACKAGES := g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev juce-modules-source \
-	nlohmann-json3-dev libgtest-dev
+WIN64_PACKAGES := cmake make pkg-config g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev \
+	juce-modules-source nlohmann-json3-dev libgtest-dev
 WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 velour-render
 WIN64_TEST_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
-	velour_vst3_host_test velour_quit_helper
+	velour_vst3_host_test velour_quit_helper maths-digest
 WIN64_ENV := VELOUR_WINE_ROOT=$(abspath $(WIN64_BUILD))/wine
 
 win64-deps:

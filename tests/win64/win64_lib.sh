@@ -61,6 +61,13 @@ only_system_dlls()   # only_system_dlls PE: every DLL it imports is one of Windo
     [ -z "$missing" ] || { echo "  not a Windows DLL:$missing"; return 1; }
 }
 
+maths_digests_equal()
+{
+    "$linux/tools/maths/maths-digest" >"$work/digest-linux.txt" \
+        && run "$win/tools/maths/maths-digest.exe" | tr -d '\r' >"$work/digest-windows.txt" \
+        && diff "$work/digest-linux.txt" "$work/digest-windows.txt"
+}
+
 # The update check runs once per process, so each test gets a process of its own;
 # two at a time.
 each_test_alone()   # each_test_alone TESTS.exe

@@ -4,7 +4,8 @@
 # directly (a Wine start costs far less then):
 #   - what the artefacts are: PE32+ x86-64, nothing imported but Windows' own DLLs,
 #     the plugin DLL exporting its entry points only;
-#   - the JUCE-free tests, the processor and editor tests, the update check (one
+#   - the maths functions' result bits against the Linux build's; the JUCE-free
+#     tests, the processor and editor tests, the update check (one
 #     process per test: the check runs once per process), and the VST3 host test on
 #     the built bundle (the stalled-update unload and the XML hang cases included);
 #   - velour-render.exe: the renderer's own end-to-end checks, and the stock renders
@@ -36,7 +37,10 @@ exports=$(x86_64-w64-mingw32-objdump -p "$bundle_dll" | sed -n '/\[Ordinal\/Name
 check "the plugin DLL exports its entry points only (it exports: $exports)" \
     test "$exports" = "ExitDll GetPluginFactory InitDll"
 
-# --- Test programs.
+# --- Test programs. The maths functions are checked against MPFR on Linux; here
+# their result bits are held against the Linux build's over 70 million arguments
+# each, in the float and lane forms.
+check "the maths functions give the Linux build's bits" maths_digests_equal
 check "velour_dsp_tests" quiet run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
 check "vtk_update_tests" quiet run "$win/tests/core/vtk_update_tests.exe" --gtest_brief=1
 check "velour_plugin_tests" quiet run "$win/tests/velour_plugin_tests.exe" --gtest_brief=1

@@ -178,6 +178,10 @@ drive_c_files()
     (cd "$drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
 }
 
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velour'
+uninstall_entry_present() { run reg.exe query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'Uninstall.exe'; }
+uninstall_entry_gone() { ! run reg.exe query "$uninstall_key" >/dev/null 2>&1; }
+
 installed_render_matches()
 {
     (cd "$work/stock" && run 'C:\Program Files\Velour\velour-render.exe' stereo48.wav installed.wav --preset "Drum Pump" \
@@ -186,7 +190,6 @@ installed_render_matches()
 
 installer_round_trip()   # installer_round_trip SETUP.exe
 {
-    local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velour'
     local program_files="$drive_c/Program Files/Velour"
     local installed_dll='C:\Program Files\Common Files\VST3\Velour.vst3\Contents\x86_64-win\Velour.vst3'
     local presets='C:\ProgramData\VST3 Presets\Velour\Velour'
@@ -200,8 +203,7 @@ installer_round_trip()   # installer_round_trip SETUP.exe
         test -f "$drive_c/Program Files/Common Files/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
     check "the factory presets in the VST3 preset folder" \
         test "$(ls "$drive_c/ProgramData/VST3 Presets/Velour/Velour/" | grep -c '\.vstpreset$')" -ge 8
-    check "an uninstaller listed in Add/Remove Programs" \
-        bash -c "'$root/packaging/win64/wine_run.sh' reg.exe query '$key' /v UninstallString | grep -q 'Uninstall.exe'"
+    check "an uninstaller listed in Add/Remove Programs" uninstall_entry_present
     check "the installed velour-render.exe renders as the built one does" installed_render_matches
     check "the VST3 host test passes on the installed bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
         "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_brief=1
@@ -211,6 +213,5 @@ installer_round_trip()   # installer_round_trip SETUP.exe
     for _ in $(seq 100); do [ -e "$program_files" ] || break; sleep 0.2; done
     drive_c_files >"$work/after-uninstall.txt"
     check "uninstalling leaves no file behind" diff "$work/before-install.txt" "$work/after-uninstall.txt"
-    check "nor its Add/Remove Programs entry" \
-        bash -c "! '$root/packaging/win64/wine_run.sh' reg.exe query '$key' >/dev/null 2>&1"
+    check "nor its Add/Remove Programs entry" uninstall_entry_gone
 }

@@ -152,13 +152,18 @@ void removeOnInterrupt (const std::filesystem::path& path)
     else
         interruptedTempPath[0] = '\0';
 
-    struct sigaction action
-    {
-    };
-    action.sa_handler = removeTempAndExit;
-    sigemptyset (&action.sa_mask);
-    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
-        sigaction (signalNumber, &action, nullptr);
+    // The handlers once; each file after that only changes the path they read.
+    static const bool installed = [] {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = removeTempAndExit;
+        sigemptyset (&action.sa_mask);
+        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+            sigaction (signalNumber, &action, nullptr);
+        return true;
+    }();
+    (void) installed;
 }
 #endif
 } // namespace render_system

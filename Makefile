@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 SITE_BASE   ?= https://velour.example
 CMAKE_FLAGS ?=
 
-BUILD_PACKAGES := cmake g++ make pkg-config juce-modules-source nlohmann-json3-dev \
+BUILD_PACKAGES := cmake g++ make pkg-config python3 juce-modules-source nlohmann-json3-dev \
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
 TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils xvfb xauth x11-utils xdotool imagemagick sox \
@@ -14,7 +14,7 @@ TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils xvfb xauth x11-utils xdotool 
 RUN_PACKAGES := xvfb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-APT_ENV := DEBIAN_FRONTEND=noninteractive
+VERSION := $(shell sed -n "s/^project.Velour VERSION \\([0-9.]*\\).*/\\1/p" CMakeLists.txt)
 
 STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
 VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
@@ -27,16 +27,9 @@ LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 all: build
 
-# Install only what is missing, so a prepared machine goes straight to the build.
-define install_missing
-	@missing=""; for p in $(1); do \
-		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-		echo "Installing:$$missing"; \
-		$(SUDO) $(APT_ENV) apt-get update -qq && $(SUDO) $(APT_ENV) apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
-endef
+# Install only what is missing, so a prepared machine goes straight to the build;
+# apt waits for the package lock, and our own apt runs take turns (make -j).
+install_missing = tools/apt_install.sh $(1)
 
 deps:
 	$(call install_missing,$(BUILD_PACKAGES))
@@ -44,6 +37,9 @@ deps:
 test-deps: deps
 	$(call install_missing,$(TEST_PACKAGES))
 
+# A tree is configured once its packages are in (make -j).
+configure-run: deps
+configure-test: test-deps
 configure-%:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
 		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(CMAKE_FLAGS) >/dev/null
@@ -277,11 +273,20 @@ win64: win64-configure-release
 		$(WIN64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3 \
 		$(WIN64_BUILD)/tools/velour-render.exe
 
-win64-installer: win64
-	packaging/win64/make_installer.sh $(WIN64_BUILD) $(DIST)
+# The installer that ships, and the one the tests install: built from the release
+# configuration only.
+WIN64_INSTALLER := $(DIST)/Velour-$(VERSION)-win64-setup.exe
 
-# The Linux renderer is the reference the Windows renders are held against.
-test-win64: win64-configure-test build-for-test
+win64-installer: win64
+	@packaging/win64/make_installer.sh $(WIN64_BUILD) $(DIST) >/dev/null \
+		|| { echo "make win64-installer: the installer could not be built"; exit 1; }
+	@ls -l $(WIN64_INSTALLER)
+
+# The Linux renderer is the reference the Windows renders are held against. The
+# release installer is made first and tested as it ships; then the same tree is
+# configured for the tests (only the update site's file and the links change).
+test-win64: build-for-test
+	$(MAKE) --no-print-directory win64-installer
+	$(MAKE) --no-print-directory win64-configure-test
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)
-	tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) \
-		"$$(packaging/win64/make_installer.sh $(WIN64_BUILD) $(WIN64_BUILD)/test-installer)"
+	tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)

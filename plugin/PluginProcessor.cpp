@@ -226,6 +226,29 @@ namespace
         auto parsed = vtk::xml::StrictXmlReader::parse (text, length);
         return parsed.hasInstructionInContent ? nullptr : std::move (parsed.root);
     }
+
+    // A saved value as the parameter may take it: a number written whole (the
+    // framework's own reading, so that every state it wrote reads the same),
+    // finite, inside the range. Text that is no number, or one the reading makes
+    // not-a-number or infinite ("nan", "inf", "1e99999"), keeps the default;
+    // a finite number outside the range is clamped.
+    float restorableValue (const juce::var& saved, const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const auto fallback = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        if (! saved.isString() && ! saved.isDouble() && ! saved.isInt() && ! saved.isInt64() && ! saved.isBool())
+            return fallback;
+
+        const auto text = saved.toString();
+        auto cursor = text.getCharPointer();
+        const auto start = cursor.findEndOfWhitespace();
+        const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
+        const bool readSomething = cursor != start;
+        if (! readSomething || ! cursor.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
+            return fallback;
+
+        return static_cast<float> (juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value));
+    }
 } // namespace
 
 void VelourAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -236,6 +259,12 @@ void VelourAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
+
+    // Nothing the host hands over reaches a parameter (nor the audio thread)
+    // that is not a finite value inside its range.
+    for (auto child : newState)
+        if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", restorableValue (child.getProperty ("value"), *parameter), nullptr);
 
     // A parameter the saved state does not mention keeps its present value. The
     // tree would otherwise add an empty child for it and fall back to the default.

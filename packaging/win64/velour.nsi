@@ -1,12 +1,16 @@
 ; The Windows installer: the app and the renderer under Program Files\Velour with a
 ; Start-menu entry, the VST3 bundle where hosts look (Common Files\VST3), the
 ; factory presets in the VST3 preset folder for all users, and an uninstaller listed
-; in Add/Remove Programs that takes every one of those files away again.
+; in Add/Remove Programs that takes every one of those files away again, and nothing
+; else: a preset or file of the user's in those folders stays.
 ;
-;   makensis -DVERSION=1.0.1 -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe> velour.nsi
+;   makensis -DVERSION=1.0.1 -DSTAGE=<folder with the files> -DFILES=<files.nsh> -DOUTFILE=<setup.exe> velour.nsi
 ;
 ; STAGE holds Velour.exe, velour-render.exe, Velour.vst3\ (the bundle), presets\
-; (*.vstpreset) and licences\. /S installs and uninstalls silently.
+; (*.vstpreset) and licences\. FILES is the list of those files, written by
+; make_installer.sh: the VELOUR_FILES macro calls its argument once per file (folder
+; it goes to, path in STAGE, name) and VELOUR_FOLDERS once per folder, deepest first.
+; /S installs and uninstalls silently.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -58,18 +62,24 @@ Function un.onInit
     SetRegView 64
 FunctionEnd
 
+!include "${FILES}"
+
+!macro InstallOne DESTINATION SOURCE NAME
+    SetOutPath "${DESTINATION}"
+    File "${STAGE}\${SOURCE}"
+!macroend
+
+!macro UninstallOne DESTINATION SOURCE NAME
+    Delete "${DESTINATION}\${NAME}"
+!macroend
+
+; A folder goes only once it is empty: anything a user put into it keeps it.
+!macro RemoveFolderIfEmpty FOLDER
+    RMDir "${FOLDER}"
+!macroend
+
 Section "Velour"
-    SetOutPath "$INSTDIR"
-    File "${STAGE}\Velour.exe"
-    File "${STAGE}\velour-render.exe"
-    SetOutPath "$INSTDIR\licences"
-    File "${STAGE}\licences\*.*"
-
-    SetOutPath "${VST3_DIR}"
-    File /r "${STAGE}\Velour.vst3\*.*"
-
-    SetOutPath "${PRESET_DIR}"
-    File "${STAGE}\presets\*.vstpreset"
+    !insertmacro VELOUR_FILES InstallOne
 
     SetOutPath "$INSTDIR"
     CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Velour.exe"
@@ -87,24 +97,18 @@ Section "Velour"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
 SectionEnd
 
-; Only what the installer put there goes: a folder is removed once it is empty, so
-; anything a user added to it stays.
+; Only what the installer put there goes, each file by its name (never a wildcard):
+; a preset the user saved beside the factory ones, or a file of theirs in the
+; program's folder, stays, and so does the folder that holds it.
 Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
-    RMDir /r "${VST3_DIR}"
+    !insertmacro VELOUR_FILES UninstallOne
+    Delete "$INSTDIR\Uninstall.exe"
+    !insertmacro VELOUR_FOLDERS RemoveFolderIfEmpty
     RMDir "$COMMONFILES64\VST3"
-    Delete "${PRESET_DIR}\*.vstpreset"
-    RMDir "${PRESET_DIR}"
     RMDir "$APPDATA\VST3 Presets\${PUBLISHER}"
     RMDir "$APPDATA\VST3 Presets"
-
-    Delete "$INSTDIR\Velour.exe"
-    Delete "$INSTDIR\velour-render.exe"
-    Delete "$INSTDIR\licences\*.*"
-    RMDir "$INSTDIR\licences"
-    Delete "$INSTDIR\Uninstall.exe"
-    RMDir "$INSTDIR"
 
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -14,6 +14,7 @@ emulate=(qemu-aarch64 -L /)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$root/tests/support/checks.sh"
+export VELOUR_ARTEFACTS="$arm/test-artefacts"   # the editor tests' snapshots
 
 check "velour_dsp_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
 check "vtk_update_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/vtk_update_tests" --gtest_brief=1

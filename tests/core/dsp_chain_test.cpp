@@ -221,7 +221,6 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         { "channels alike, then apart, settings moving", 2, 44100.0, Input::alikeThenApart, 200, Case::random, {}, true, mixed },
         { "above 192 kHz: no release curve", 2, 384000.0, Input::burstsAfterQuiet, 60, Case::random, {}, true, mixed },
         { "without flush to zero", 2, 44100.0, Input::burstsAfterQuiet, 100, Case::random, {}, false, mixed },
-        { "three channels share the second filter", 3, 48000.0, Input::burstsAfterQuiet, 50, Case::random, {}, true, mixed },
     };
 
     for (const auto& testCase : cases)

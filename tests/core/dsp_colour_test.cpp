@@ -160,11 +160,11 @@ TEST (NoiseFloor, SeedsStepByTheGoldenRatioConstant)
     EXPECT_EQ (static_cast<std::uint32_t> (second - first), multiplier);
     EXPECT_EQ (static_cast<std::uint32_t> (stage->getSeed() - second), multiplier);
 
-    // The seed is count * multiplier + 4242 for a small count of instances so far.
+    // The rule: the n-th instance of a process (from 0) is seeded n * multiplier + 4242.
+    // Undoing the multiplication must give the few instances this test program has
+    // made so far; another offset or multiplier gives a count of billions.
     const std::uint32_t count = (first - 4242u) * inverse;
     EXPECT_LT (count, 1000u);
-    EXPECT_EQ (count * multiplier + 4242u, first);
-    EXPECT_EQ (0u * multiplier + 4242u, 4242u);
 }
 
 TEST (NoiseFloor, TableIsReproducibleForASeed)

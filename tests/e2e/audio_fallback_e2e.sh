@@ -11,12 +11,6 @@ mkdir -p "$artefacts"
 
 source "$(dirname "$0")/e2e_lib.sh"
 
-window_size()
-{
-    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-    echo "${WIDTH}x${HEIGHT}"
-}
-
 log_says()   # log_says TEXT: the app wrote the notice to its log
 {
     grep -qF "Velour: $1" "$work/app.log"
@@ -39,7 +33,7 @@ start_app
 gain=$("$helper" tone 100 -12 1.5)
 echo "through JACK after ALSA failed: 100 Hz $gain dB"
 check "a tone passes through JACK" within "$gain" -6 8
-check "no notice for a first choice that was never saved" [ "$(window_size)" = "736x361" ]
+check "no notice for a first choice that was never saved" window_is 736x361
 quit_app; status=$?
 check "quits cleanly" [ "$status" -eq 0 ]
 
@@ -47,11 +41,10 @@ check "quits cleanly" [ "$status" -eq 0 ]
 kill "$jack_pid"; wait "$jack_pid" 2>/dev/null
 rm -f "$settings"
 start_app_without_jack
-sleep 0.5
-screenshot fallback-no-device.png
-check "the log says no device opened" log_says "No audio device could be opened"
+check "the log says no device opened" wait_until log_says "No audio device could be opened"
 # Menu bar 24, our notice 30, the muted-input notice 30, the editor 337.
-check "the window shows the notice above the muted-input notice" [ "$(window_size)" = "736x421" ]
+check "the window shows the notice above the muted-input notice" wait_until window_is 736x421
+screenshot fallback-no-device.png
 quit_app; status=$?
 check "quits cleanly with no device" [ "$status" -eq 0 ]
 check "and saves the effect state" [ "$(saved_param cutoff)" = "500.0" ]
@@ -62,10 +55,9 @@ use_alsa null
 state=$("$helper" state cutoff=800)
 write_jack_settings "$state"
 start_app_without_jack
-sleep 0.5
+check "the log names what plays instead" wait_until log_says "Using ALSA: the saved audio device is not available"
+check "the window shows the notice" wait_until window_is 736x391
 screenshot fallback-to-alsa.png
-check "the log names what plays instead" log_says "Using ALSA: the saved audio device is not available"
-check "the window shows the notice" [ "$(window_size)" = "736x391" ]
 quit_app; status=$?
 check "quits cleanly after the fallback" [ "$status" -eq 0 ]
 check "the saved JACK set-up is still saved" grep -q 'deviceType="JACK"' "$settings"
@@ -79,16 +71,15 @@ printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
     '<PROPERTIES><?x?>a<VALUE name="windowX" val="10"/></PROPERTIES>' >"$settings"
 cp "$settings" "$work/bad.settings"
 start_app
-sleep 0.5
-screenshot settings-reset.png
+check "the log says the settings were reset" wait_until log_says "The settings file could not be read"
 check "the damaged file is kept aside" cmp -s "$work/bad.settings" "$settings.unreadable"
-check "the log says the settings were reset" log_says "The settings file could not be read"
-check "the window shows the notice" [ "$(window_size)" = "736x421" ]
+check "the window shows the notice" wait_until window_is 736x421
+screenshot settings-reset.png
 quit_app; status=$?
 check "quits cleanly" [ "$status" -eq 0 ]
 check "a readable settings file is written" [ "$(saved_param cutoff)" = "500.0" ]
 start_app
-check "the next start says nothing of it" [ "$(window_size)" = "736x391" ]
+check "the next start says nothing of it" wait_until window_is 736x391
 quit_app
 
 echo "$failures failure(s)"

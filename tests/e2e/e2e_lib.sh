@@ -178,6 +178,38 @@ main_window()   # the app's visible main window id
     xdotool search --sync --onlyvisible --name '^Velour$' | head -1
 }
 
+# wait_until COMMAND...: runs COMMAND until it succeeds, true if it did. A test waits
+# on the thing it needs, never for a fixed time; the limit (30 s) is reached only on
+# a fault: the slowest start, paint or layout seen under load takes a few seconds.
+wait_until()
+{
+    local _
+    for _ in $(seq 300); do "$@" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+
+window_size()   # window_size: WIDTHxHEIGHT of the app's main window
+{
+    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+    echo "${WIDTH}x${HEIGHT}"
+}
+
+window_is()   # window_is WIDTHxHEIGHT
+{
+    [ "$(window_size)" = "$1" ]
+}
+
+window_shown()   # window_shown TITLE: a visible window of that title (a popup menu is "menu")
+{
+    [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]
+}
+
+painted()   # painted: the main window shows the panel, not an empty surface
+{
+    import -window "$(main_window)" "$work/painted.png" 2>/dev/null \
+        && above "$(convert "$work/painted.png" -format '%[fx:standard_deviation]' info:)" 0.05
+}
+
 screenshot()   # screenshot NAME: the whole screen into the artefact folder
 {
     import -window root "$artefacts/$1" 2>/dev/null || die "no screenshot $1"

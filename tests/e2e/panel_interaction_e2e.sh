@@ -25,7 +25,7 @@ start_app
 MENU_BAR=24
 window=$(main_window)
 [ -n "$window" ] || die "no visible Velour window"
-sleep 1   # the first paint
+wait_until painted || die "the window never showed its panel"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window at $X,$Y, $WIDTH x $HEIGHT"
 scale=$(calc "$WIDTH / 920")
@@ -68,7 +68,8 @@ lamp_area=$(calc "round(16 * $scale) ** 2")
 
 screenshot panel-before.png
 
-# --- Drag the cutoff knob (design 87,150,70,70) up by 100 px, button held.
+# --- Drag the cutoff knob (design 87,150,70,70) up by 100 px, button held, at the
+# pace of a hand (the pauses pace the drag; they wait for nothing).
 read -r knob_x knob_y < <(at 122 185)
 xdotool mousemove "$knob_x" "$knob_y"
 sleep 0.2
@@ -79,7 +80,6 @@ for step in $(seq 1 10); do
 done
 sleep 0.2
 xdotool mouseup 1
-sleep 0.3
 
 # With the filter in, a 1 kHz tone is lifted by the shelf: the bypass check below
 # can tell the two apart.
@@ -89,8 +89,9 @@ echo "1 kHz gain, filter in: $filtered dB"
 # --- Flip the bypass switch (design 429,360,43,43).
 read -r switch_x switch_y < <(at 450.5 381.5)
 xdotool mousemove "$switch_x" "$switch_y" click 1
-sleep 0.5
-screenshot panel-after.png
+# The switch's lamp is drawn once the click is handled; the drag's events came first.
+lamp_drawn() { screenshot panel-after.png && above "$(changed_pixels "$bypass_lamp")" "$(calc "$lamp_area * 0.25")"; }
+wait_until lamp_drawn
 
 bypassed=$("$helper" tone 1000 -12 1.5)
 echo "1 kHz gain, bypassed: $bypassed dB"

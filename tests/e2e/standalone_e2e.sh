@@ -11,12 +11,6 @@ mkdir -p "$artefacts"
 
 source "$(dirname "$0")/e2e_lib.sh"
 
-window_size()   # window_size: WIDTHxHEIGHT of the app's main window
-{
-    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-    echo "${WIDTH}x${HEIGHT}"
-}
-
 tone_gain()   # tone_gain FREQ: the app's gain in dB for a -12 dBFS sine
 {
     "$helper" tone "$1" -12 1.5
@@ -26,10 +20,10 @@ start_services
 
 # --- First start: no settings file at all.
 start_app
-sleep 1
-screenshot standalone-first-start.png
 # The editor at 80 %, under the "Audio" menu bar (24) and the muted-input notice (30).
-check "first start shows the muted-input notice above the editor" [ "$(window_size)" = "736x391" ]
+check "first start shows the muted-input notice above the editor" wait_until window_is 736x391
+wait_until painted
+screenshot standalone-first-start.png
 quit_app; status=$?
 check "first start quits cleanly on SIGTERM" [ "$status" -eq 0 ]
 check "first start keeps the input muted" [ "$(value_of shouldMuteInput)" = "1" ]
@@ -51,8 +45,8 @@ echo "gain for a -12 dBFS tone: 100 Hz $pass dB, 1200 Hz $mid dB, 5000 Hz $stop 
 check "100 Hz passes with the shelf's lift" within "$pass" 2.5 5
 check "1200 Hz is cut by the four poles" within "$mid" -50 -40
 check "5000 Hz is gone" within "$stop" -400 -70
+check "with the input unmuted the notice is gone" wait_until window_is 736x361
 screenshot standalone-playing.png
-check "with the input unmuted the notice is gone" [ "$(window_size)" = "736x361" ]
 quit_app; status=$?
 check "quits cleanly on SIGTERM" [ "$status" -eq 0 ]
 check "saves the state with its cutoff" [ "$(saved_param cutoff)" = "300.0" ]
@@ -70,13 +64,11 @@ check "the saved cutoff is restored" within "$again" -50 -40
 # --- Quit while the audio settings dialog is open: the dialog closes, the state is saved.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
 xdotool mousemove $((X + 20)) $((Y + 10)) click 1
-sleep 0.5
+check "the Audio menu opens" wait_until window_shown menu
 screenshot standalone-audio-menu.png
 xdotool mousemove $((X + 60)) $((Y + 34)) click 1
-sleep 1
-dialog=$(xdotool search --onlyvisible --name 'Audio/MIDI Settings' | head -1)
+check "the Audio menu opens the settings dialog" wait_until window_shown 'Audio/MIDI Settings'
 screenshot standalone-settings-dialog.png
-check "the Audio menu opens the settings dialog" [ -n "$dialog" ]
 quit_app; status=$?
 check "quits with the dialog open" [ "$status" -eq 0 ]
 check "the state is saved on that quit" [ "$(saved_param cutoff)" = "300.0" ]
@@ -93,15 +85,16 @@ write_jack_settings "$state"
 export VELOUR_TEST_SITE_BASE="http://127.0.0.1:$feed_port"
 start_app
 unset VELOUR_TEST_SITE_BASE
-for _ in $(seq 100); do [ -s "$feed_log" ] && break; sleep 0.1; done
-check "the app asks the quiet site for the feed" grep -q '^/feeds/velour/versions.json$' "$feed_log"
-sleep 0.5
+check "the app asks the quiet site for the feed" wait_until grep -q '^/feeds/velour/versions.json$' "$feed_log"
+sleep 0.5   # a moment into the stall, which never ends by itself
 started=$(date +%s.%N)
 quit_app; status=$?
 took=$(calc "$(date +%s.%N) - $started")
 echo "quit during the stalled transfer took $took s"
 check "quits cleanly during a stalled update transfer" [ "$status" -eq 0 ]
-check "and at once" within "$took" 0 2
+# Without the cancel, the app would wait 12 s for the worker; a cancelled transfer
+# ends in milliseconds, so 6 s is far from both on a loaded machine.
+check "and at once" within "$took" 0 6
 check "the state is saved on that quit" [ "$(saved_param cutoff)" = "700.0" ]
 
 echo "$failures failure(s)"

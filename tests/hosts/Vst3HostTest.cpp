@@ -238,15 +238,19 @@ TEST_F (HostedVelour, UnloadsAtOnceWhileTheUpdateServerStalls)
     setSiteBaseForTheNextPlugin ({});
     ASSERT_NE (plugin, nullptr);
 
-    const auto end = std::chrono::steady_clock::now() + 5000ms;
+    // The request comes two seconds after loading; only a fault takes 30.
+    const auto end = std::chrono::steady_clock::now() + 30000ms;
     while (server.requests().empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (10ms);
     ASSERT_EQ (server.requests().size(), 1u) << "the test build must take the site from the environment";
-    std::this_thread::sleep_for (300ms);
+    std::this_thread::sleep_for (300ms); // a moment into the stall, which never ends by itself
 
+    // Without the cancel, the framework waits 12 s for the worker and then kills it;
+    // a cancelled transfer ends in milliseconds, so 6 s is far from both even under
+    // TSan, qemu and Wine.
     const auto before = std::chrono::steady_clock::now();
     plugin = nullptr;
-    EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
+    EXPECT_LT (std::chrono::steady_clock::now() - before, 6000ms);
 }
 // The values the committed state fixtures hold, set through the host as texts.
 const struct

@@ -21,7 +21,7 @@ cleanup()
 {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    dpkg-query -W velour >/dev/null 2>&1 && $sudo apt-get purge -y -qq velour velour-lv2 velour-vst3 >/dev/null 2>&1
+    dpkg-query -W velour >/dev/null 2>&1 && $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velour velour-lv2 velour-vst3 >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,7 +59,7 @@ check "the VST3 presets are in the system preset folder" \
     bash -c "ls '$unpacked'/usr/share/vst3/presets/Velour/Velour/*.vstpreset >/dev/null"
 
 # --- Installed.
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >"$work/install.txt" 2>&1 \
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]}" >"$work/install.txt" 2>&1 \
     || { cat "$work/install.txt"; echo "FAIL: apt-get install"; exit 1; }
 dpkg -L velour velour-lv2 velour-vst3 | sort -u >"$work/files.txt"
 
@@ -93,12 +93,24 @@ check "the installed velour opens its window" test -n "$window"
 kill -TERM "$app_pid"; wait "$app_pid"; status=$?; app_pid=""
 check "and quits cleanly on SIGTERM" test "$status" -eq 0
 
-# --- Removed: nothing of it is left.
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velour velour-lv2 velour-vst3 >/dev/null 2>&1
+# --- Removed: nothing of it is left, and nothing of the user's is taken: a preset
+# saved beside the factory ones and a file put into the plugin's folder stay.
+user_preset="/usr/share/vst3/presets/Velour/Velour/My Sound.vstpreset"
+user_file="/usr/lib/lv2/Velour.lv2/my notes.txt"
+printf 'VST3 a preset of my own' >"$work/my-sound.vstpreset"
+$sudo cp "$work/my-sound.vstpreset" "$user_preset"
+echo "settings I like" | $sudo tee "$user_file" >/dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq velour velour-lv2 velour-vst3 \
+    >/dev/null 2>&1
 left=$(while read -r path; do [ -f "$path" ] && echo "$path"; done <"$work/files.txt")
 check "apt-get purge takes every file away" test -z "$left"
 [ -n "$left" ] && echo "$left" | head
-check "no Velour folder is left in the plugin paths" bash -c "! test -e /usr/lib/lv2/Velour.lv2 && ! test -e /usr/lib/vst3/Velour.vst3"
+check "and leaves the user's preset and file as they were" \
+    bash -c 'cmp -s "$1" "$2" && grep -qx "settings I like" "$3"' _ "$work/my-sound.vstpreset" "$user_preset" "$user_file"
+check "no Velour folder is left in the plugin paths but the one holding the user's file" \
+    bash -c "! test -e /usr/lib/vst3/Velour.vst3 && test \"\$(ls -A /usr/lib/lv2/Velour.lv2)\" = 'my notes.txt'"
+$sudo rm -f "$user_preset" "$user_file"
+$sudo rmdir "$(dirname "$user_preset")" "$(dirname "$(dirname "$user_preset")")" "$(dirname "$user_file")" 2>/dev/null
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

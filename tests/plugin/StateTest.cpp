@@ -141,6 +141,56 @@ TEST (State, PartialStateSetsOnlyWhatItListsAndSavesAllTenAfterwards)
         EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
 }
 
+// A value the parameter cannot take never reaches it: text the framework reads as
+// not-a-number or infinite keeps the default, a finite number outside the range is
+// clamped, and the rest of the state loads all the same.
+TEST (State, ValuesThatAreNotFiniteNumbersInRangeKeepTheDefaultOrAreClamped)
+{
+    const struct
+    {
+        const char* text;
+        float expectedCutoff;
+    } cases[] = {
+        { "nan", 500.0f },
+        { "NaN", 500.0f },
+        { "nance0.0", 500.0f }, // found by the fuzzer
+        { "-nan", 500.0f },
+        { "inf", 500.0f },
+        { "-inf", 500.0f },
+        { "1e99999", 500.0f },
+        { "", 500.0f },
+        { "abc", 500.0f },
+        { "900abc", 500.0f },
+        { "1e39", 20000.0f },
+        { "-1e39", 20.0f },
+        { "99999", 20000.0f },
+        { "0", 20.0f },
+        { " 900 ", 900.0f },
+        { "9e2", 900.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("cutoff=\"") + c.text + "\"");
+        VelourAudioProcessor processor { nullptr, "" };
+        set (processor, "cutoff", 700.0f);
+        const auto xml = juce::String (R"(<Velour><PARAM id="cutoff" value=")") + c.text
+                         + R"("/><PARAM id="threshold" value="-20"/></Velour>)";
+        restore (processor, blobFromXml (xml.toRawUTF8()));
+
+        EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), c.expectedCutoff);
+        EXPECT_FLOAT_EQ (valueOf (processor, "threshold"), -20.0f) << "the rest of the state loads";
+        const auto normalised = processor.getValueTreeState().getParameter ("cutoff")->getValue();
+        EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << normalised;
+    }
+
+    // A PARAM without a value takes the default too, as it always did.
+    VelourAudioProcessor processor { nullptr, "" };
+    set (processor, "cutoff", 700.0f);
+    restore (processor, blobFromXml (R"(<Velour><PARAM id="cutoff"/></Velour>)"));
+    EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 500.0f);
+}
+
 TEST (State, AcceptsTheRootNameInAnyCase)
 {
     VelourAudioProcessor processor { nullptr, "" };

@@ -8,7 +8,10 @@ stock_inputs()
     sox -n -r 48000 -c 2 -b 24 stereo48.wav synth 1.5 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
     sox -n -r 44100 -c 1 -b 16 mono44.wav synth 1.5 square 80 gain -6 2>/dev/null
     sox -n -r 96000 -c 2 -b 32 -e floating-point stereo96.wav synth 1 whitenoise gain -12 2>/dev/null
-    echo stereo48.wav mono44.wav stereo96.wav
+    # A hit, then seconds of silence: the filters ring down through the smallest
+    # numbers the machine has, where flushing to zero decides what comes out.
+    sox -n -r 48000 -c 2 -b 32 -e floating-point decay48.wav synth 0.05 square 120 gain -1 pad 0 8 2>/dev/null
+    echo stereo48.wav mono44.wav stereo96.wav decay48.wav
 }
 
 # Each case: a preset (or none) | further options.
@@ -20,6 +23,10 @@ stock_cases=(
     "Mono Bass|--block 4096"
     "|--set saturation=1 --set bit12=1 --set noise=1 --set cutoff=900 --set resonance=0.2"
     "|--set bypass=1"
+    "|--set noise=0 --set bit12=0 --set resonance=0.2 --set cutoff=150"
+    "|--set noise=0 --set bit12=0 --set resonance=0.01 --set cutoff=60 --set saturation=0"
+    "|--set noise=0 --set bit12=0 --set resonance=0.12 --set cutoff=5000 --set envelopeAmount=0"
+    "|--set noise=0 --set resonance=0.2 --set cutoff=20 --set outputLevel=12"
 )
 
 # stock_case_arguments CASE: the renderer's options for one case, one per line.

@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -70,6 +72,13 @@ public:
         return requestPaths;
     }
 
+    /** When the first request line arrived, if one has. */
+    std::optional<std::chrono::steady_clock::time_point> firstRequestTime() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return firstRequestAt;
+    }
+
 private:
     void run() override
     {
@@ -104,6 +113,8 @@ private:
         {
             const std::lock_guard<std::mutex> lock (mutex);
             requestPaths.push_back (path);
+            if (! firstRequestAt)
+                firstRequestAt = std::chrono::steady_clock::now();
             if (auto it = routes.find (path); it != routes.end())
                 response = it->second;
         }
@@ -176,4 +187,5 @@ private:
     mutable std::mutex mutex;
     std::map<std::string, Response> routes;
     std::vector<std::string> requestPaths;
+    std::optional<std::chrono::steady_clock::time_point> firstRequestAt;
 };

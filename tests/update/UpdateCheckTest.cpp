@@ -28,8 +28,13 @@ const std::string kThisPlatformsSlot = "linux_deb";
 const std::string kNewerFeed = R"({"sku":"velour","desktop":{"version":"1.0.2","downloads":{")" + kThisPlatformsSlot
                                + R"(":")" + kDebUrl + R"("}},"mobile":{"version":"1.0.0"}})";
 
-// Waits for the check to publish, a little longer than its two-second start delay.
-bool waitForResult (std::chrono::milliseconds limit = 6000ms)
+// How long a test waits for something that must happen: only a fault reaches it,
+// so it is far above the slowest run seen (the two-second start delay and the
+// transfer under TSan, qemu and Wine on a loaded machine).
+constexpr auto kEventLimit = 30000ms;
+
+// Waits for the check to publish.
+bool waitForResult (std::chrono::milliseconds limit = kEventLimit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end)
@@ -53,12 +58,10 @@ TEST_F (UpdateCheck, PublishesANewerVersionAboutTwoSecondsAfterStart)
     const auto start = std::chrono::steady_clock::now();
     vlrp::VelourAudioProcessor processor { nullptr, (server.base() + "/site").c_str() };
 
-    std::this_thread::sleep_for (1500ms);
-    EXPECT_EQ (updateState().status.load(), vlrp::notChecked) << "the check waits two seconds";
-    EXPECT_TRUE (server.requests().empty());
-
     ASSERT_TRUE (waitForResult());
-    EXPECT_GE (std::chrono::steady_clock::now() - start, 2000ms);
+    const auto asked = server.firstRequestTime();
+    ASSERT_TRUE (asked.has_value());
+    EXPECT_GE (*asked - start, 2000ms) << "the check waits two seconds before it asks";
     EXPECT_EQ (updateState().status.load(), vlrp::available);
     ASSERT_NE (updateState().notice, nullptr);
     EXPECT_EQ (updateState().notice->latestVersion, "1.0.2");
@@ -119,11 +122,16 @@ TEST_F (UpdateCheck, AFeedOfExactlyTheLimitIsRead)
 TEST_F (UpdateCheck, TwoProcessorsMakeOneRequestBetweenThem)
 {
     server.serve (kFeedPath, { 200, kNewerFeed, {}, 0 });
-    vlrp::VelourAudioProcessor first { nullptr, server.base().c_str() };
-    vlrp::VelourAudioProcessor second { nullptr, server.base().c_str() };
-
-    ASSERT_TRUE (waitForResult());
-    std::this_thread::sleep_for (1000ms);
+    {
+        vlrp::VelourAudioProcessor first { nullptr, server.base().c_str() };
+        vlrp::VelourAudioProcessor second { nullptr, server.base().c_str() };
+        ASSERT_TRUE (waitForResult());
+        // Both workers past their start delay: whatever the second would ask, it has asked.
+        const auto end = std::chrono::steady_clock::now() + kEventLimit;
+        while (std::chrono::steady_clock::now() - *server.firstRequestTime() < std::chrono::milliseconds (vlrp::UpdateCheckWorker::kStartDelayMs)
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (20ms);
+    } // both workers stopped: no request can come after this
     EXPECT_EQ (server.requests().size(), 1u);
     EXPECT_EQ (updateState().status.load(), vlrp::available);
 }
@@ -131,11 +139,16 @@ TEST_F (UpdateCheck, TwoProcessorsMakeOneRequestBetweenThem)
 TEST_F (UpdateCheck, AProcessorDestroyedWithinTwoSecondsAsksNothing)
 {
     server.serve (kFeedPath, { 200, kNewerFeed, {}, 0 });
+    for (const auto moment : { 0ms, 500ms }) // at once, and with the worker waiting
     {
-        vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
-        std::this_thread::sleep_for (500ms);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
+            std::this_thread::sleep_for (moment);
+            if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds (vlrp::UpdateCheckWorker::kStartDelayMs))
+                GTEST_SKIP() << "this machine took longer than the start delay to get here";
+        } // the worker is stopped with the processor: nothing is asked after this
     }
-    std::this_thread::sleep_for (2500ms);
     EXPECT_TRUE (server.requests().empty());
     EXPECT_FALSE (updateState().checkStarted.load());
     EXPECT_EQ (updateState().status.load(), vlrp::notChecked);
@@ -146,7 +159,7 @@ TEST_F (UpdateCheck, AProcessorDestroyedDuringTheRequestPublishesNothing)
     server.serve (kFeedPath, { 200, kNewerFeed, {}, 1500 });
     {
         vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
-        const auto end = std::chrono::steady_clock::now() + 5000ms;
+        const auto end = std::chrono::steady_clock::now() + kEventLimit;
         while (server.requests().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for (10ms);
         ASSERT_EQ (server.requests().size(), 1u);
@@ -181,15 +194,18 @@ TEST_P (UpdateCheckSlowServer, ADestroyedProcessorEndsTheTransferAtOnce)
     server.serve (kFeedPath, GetParam().response);
     auto processor = std::make_unique<vlrp::VelourAudioProcessor> (nullptr, server.base().c_str());
 
-    const auto end = std::chrono::steady_clock::now() + 5000ms;
+    const auto end = std::chrono::steady_clock::now() + kEventLimit;
     while (server.requests().empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (10ms);
     ASSERT_EQ (server.requests().size(), 1u);
-    std::this_thread::sleep_for (300ms); // well into the transfer
+    std::this_thread::sleep_for (300ms); // a moment into the transfer, which never ends by itself
 
+    // Without the cancel, the framework waits 12 s for the worker and then kills it;
+    // a cancelled transfer ends in milliseconds, so 6 s is far from both even under
+    // TSan, qemu and Wine.
     const auto before = std::chrono::steady_clock::now();
     processor = nullptr;
-    EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
+    EXPECT_LT (std::chrono::steady_clock::now() - before, 6000ms);
 
     EXPECT_EQ (updateState().status.load(), vlrp::notChecked);
     EXPECT_EQ (updateState().notice, nullptr);
@@ -221,7 +237,7 @@ TEST_F (UpdateCheck, ATrickleEndsAtTheTransferDeadline)
     server.serve (kFeedPath, { 200, kNewerFeed + std::string (300 - kNewerFeed.size(), ' '), {}, 0, Delivery::trickle });
     const auto start = std::chrono::steady_clock::now();
     vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
-    ASSERT_TRUE (waitForResult (std::chrono::milliseconds (vlrp::CurlUpdateFetcher::kTransferDeadlineMs) + 6000ms));
+    ASSERT_TRUE (waitForResult (std::chrono::milliseconds (vlrp::CurlUpdateFetcher::kTransferDeadlineMs) + kEventLimit));
     EXPECT_EQ (updateState().status.load(), vlrp::noUpdate);
     EXPECT_GE (std::chrono::steady_clock::now() - start,
                std::chrono::milliseconds (vlrp::UpdateCheckWorker::kStartDelayMs + vlrp::CurlUpdateFetcher::kTransferDeadlineMs));
@@ -231,7 +247,7 @@ TEST_F (UpdateCheck, ATrickleThatFinishesInTimeIsRead)
 {
     server.serve (kFeedPath, { 200, kNewerFeed, {}, 0, Delivery::trickle });
     vlrp::VelourAudioProcessor processor { nullptr, server.base().c_str() };
-    ASSERT_TRUE (waitForResult (12000ms));
+    ASSERT_TRUE (waitForResult (kEventLimit));
     EXPECT_EQ (updateState().status.load(), vlrp::available);
 }
 

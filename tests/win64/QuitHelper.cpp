@@ -3,12 +3,16 @@
 //   velour_quit_helper close        the window's close button (WM_CLOSE)
 //   velour_quit_helper endsession   log-off: WM_QUERYENDSESSION, then WM_ENDSESSION, and
 //                                   the process ended as soon as that returns
+//   velour_quit_helper ctrl-c APP   starts APP from this helper's console, as a person
+//   velour_quit_helper ctrl-break APP   starts it from a terminal, and presses Ctrl+C
+//                                   (Ctrl+Break) there once the app has attached to it
 //
 // Exits 0 once the app's process has ended (its exit code is printed), 1 otherwise.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -28,6 +32,64 @@ HANDLE processOf (HWND window)
     DWORD processId = 0;
     ::GetWindowThreadProcessId (window, &processId);
     return ::OpenProcess (SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
+}
+
+// The helper stays: it only hands the event on to the app.
+BOOL WINAPI keepRunning (DWORD)
+{
+    return TRUE;
+}
+
+bool attachedToOurConsole (DWORD processId)
+{
+    std::vector<DWORD> processes (64);
+    const auto count = ::GetConsoleProcessList (processes.data(), static_cast<DWORD> (processes.size()));
+    for (DWORD i = 0; i < count && i < processes.size(); ++i)
+        if (processes[i] == processId)
+            return true;
+    return false;
+}
+
+int waitForExit (HANDLE process, DWORD waitMs);
+
+int pressKeysInConsole (const std::wstring& app, bool controlBreak)
+{
+    ::AllocConsole(); // fails harmlessly where the helper has one already
+    ::SetConsoleCtrlHandler (keepRunning, TRUE);
+
+    STARTUPINFOW startup {};
+    startup.cb = sizeof (startup);
+    PROCESS_INFORMATION started {};
+    std::wstring commandLine = L"\"" + app + L"\"";
+    // Ctrl+Break goes to a process group; Ctrl+C to everyone on the console.
+    const DWORD flags = controlBreak ? CREATE_NEW_PROCESS_GROUP : 0;
+    if (! ::CreateProcessW (nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &started))
+    {
+        std::printf ("cannot start the app (error %lu)\n", static_cast<unsigned long> (::GetLastError()));
+        return 1;
+    }
+
+    // Up, with its window, and attached to this console: only a fault takes 30 s.
+    DWORD waited = 0;
+    for (; waited < 30000 && ! (findAppWindow (0) != nullptr && attachedToOurConsole (started.dwProcessId)); waited += 100)
+        ::Sleep (100);
+    if (waited >= 30000)
+    {
+        std::printf ("the app never attached to the console\n");
+        ::TerminateProcess (started.hProcess, 1);
+        return 1;
+    }
+
+    if (! ::GenerateConsoleCtrlEvent (controlBreak ? CTRL_BREAK_EVENT : CTRL_C_EVENT, controlBreak ? started.dwProcessId : 0))
+    {
+        std::printf ("the console refused the event (error %lu)\n", static_cast<unsigned long> (::GetLastError()));
+        ::TerminateProcess (started.hProcess, 1);
+        return 1;
+    }
+    const auto result = waitForExit (started.hProcess, 10000);
+    if (result != 0)
+        ::TerminateProcess (started.hProcess, 1);
+    return result;
 }
 
 int waitForExit (HANDLE process, DWORD waitMs)
@@ -50,6 +112,9 @@ int wmain (int argc, wchar_t** argv)
         return 2;
 
     const std::wstring mode = argv[1];
+
+    if ((mode == L"ctrl-c" || mode == L"ctrl-break") && argc >= 3)
+        return pressKeysInConsole (argv[2], mode == L"ctrl-break");
 
     if (mode == L"close" || mode == L"endsession")
     {

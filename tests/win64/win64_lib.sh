@@ -142,21 +142,41 @@ stop_app()
 # The panel photograph, scaled to the panel's place in the window, against what is
 # on the screen there: the knobs, texts and lamps drawn over it differ a little, a
 # window that draws nothing or something else differs a lot.
-app_draws_its_panel()
+panel_distance()   # panel_distance: prints the RMSE of the app's panel against the photograph
 {
-    start_app || return 1
-    sleep 2   # the first paints
-    local window X Y WIDTH HEIGHT SCREEN distance
+    local window X Y WIDTH HEIGHT SCREEN
     window=$(xdotool search --onlyvisible --name '^Velour$' | head -1)
+    [ -n "$window" ] || { echo 1; return; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # The editor is the window's last rows, 736 x 337 at the default size.
     import -window root "$work/app.png"
-    mkdir -p "$root/test-artefacts" && cp "$work/app.png" "$root/test-artefacts/win64-app.png"
     convert "$work/app.png" -crop "736x337+$X+$((Y + HEIGHT - 337))" +repage "$work/panel.png"
-    convert "$root/plugin/assets/base.jpg" -resize '736x337!' "$work/photo.png"
-    distance=$(compare -metric RMSE "$work/panel.png" "$work/photo.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+    [ -f "$work/photo.png" ] || convert "$root/plugin/assets/base.jpg" -resize '736x337!' "$work/photo.png"
+    compare -metric RMSE "$work/panel.png" "$work/photo.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/'
+}
+
+# Waits until the app's panel is on the screen: Wine's first paints take from a
+# fraction of a second to many seconds on a loaded machine, so the limit (60 s) is
+# far above any of them.
+wait_for_panel()
+{
+    local distance=1
+    for _ in $(seq 120); do
+        distance=$(panel_distance)
+        python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.08 else 1)" "$distance" && break
+        sleep 0.5
+    done
+    echo "$distance"
+}
+
+app_draws_its_panel()
+{
+    start_app || return 1
+    local distance
+    distance=$(wait_for_panel)
+    mkdir -p "$win/test-artefacts" && cp "$work/app.png" "$win/test-artefacts/win64-app.png"
     stop_app
-    echo "  window ${WIDTH}x${HEIGHT}; panel against the photograph: RMSE $distance"
+    echo "  panel against the photograph: RMSE $distance"
     python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 0.08 else 1)" "$distance"
 }
 
@@ -164,7 +184,7 @@ app_saves_on()   # app_saves_on close|endsession
 {
     rm -rf "$appdata/Velour"
     start_app || return 1
-    sleep 1
+    wait_for_panel >/dev/null   # up and running
     quiet run "$win/tests/velour_quit_helper.exe" "$1" || { stop_app; return 1; }
     wait "$app_pid" 2>/dev/null
     app_pid=""
@@ -172,10 +192,18 @@ app_saves_on()   # app_saves_on close|endsession
         || { echo "  no saved state in $(settings_file)"; return 1; }
 }
 
+app_saves_on_console()   # app_saves_on_console ctrl-c|ctrl-break: pressed in the console that started it
+{
+    rm -rf "$appdata/Velour"
+    quiet run "$win/tests/velour_quit_helper.exe" "$1" "$(winpath "$app")" || return 1
+    grep -q '<VALUE name="filterState"' "$(settings_file)" 2>/dev/null \
+        || { echo "  no saved state in $(settings_file)"; return 1; }
+}
+
 # What lies under C: outside Windows' own folder and the temporary files.
 drive_c_files()
 {
-    (cd "$drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | sort)
+    (cd "$drive_c" && find . -path ./windows -prune -o -path '*/Temp' -prune -o -print | LC_ALL=C sort)
 }
 
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velour'
@@ -208,10 +236,31 @@ installer_round_trip()   # installer_round_trip SETUP.exe
     check "the VST3 host test passes on the installed bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
         "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_brief=1
 
-    # The uninstaller runs a copy of itself from the temporary folder and returns at once.
+    # A person's own preset beside the factory ones and a file of theirs in the program's
+    # folder: the uninstaller must leave both, and the folders that hold them.
+    local user_preset="$drive_c/ProgramData/VST3 Presets/Velour/Velour/My Sound.vstpreset"
+    local user_file="$program_files/my notes.txt"
+    printf 'VST3 a preset of my own' >"$work/my-sound.vstpreset"
+    cp "$work/my-sound.vstpreset" "$user_preset"
+    echo "settings I like" >"$user_file"
+    { cat "$work/before-install.txt"
+      for path in "$user_preset" "$user_file"; do
+          path="./${path#"$drive_c"/}"
+          while [ "$path" != . ]; do echo "$path"; path=$(dirname "$path"); done
+      done; } | LC_ALL=C sort -u >"$work/expected-after-uninstall.txt"
+
+    # The uninstaller runs a copy of itself from the temporary folder and returns at
+    # once; its last step removes the Add/Remove Programs entry.
     check "the uninstaller runs silently" quiet run 'C:\Program Files\Velour\Uninstall.exe' /S
-    for _ in $(seq 100); do [ -e "$program_files" ] || break; sleep 0.2; done
+    for _ in $(seq 120); do
+        [ ! -e "$program_files/Uninstall.exe" ] && uninstall_entry_gone && break
+        sleep 0.5
+    done
     drive_c_files >"$work/after-uninstall.txt"
-    check "uninstalling leaves no file behind" diff "$work/before-install.txt" "$work/after-uninstall.txt"
+    check "uninstalling leaves nothing of Velour's and everything of the user's" \
+        diff "$work/expected-after-uninstall.txt" "$work/after-uninstall.txt"
+    check "the user's preset and file are unchanged" \
+        bash -c 'cmp -s "$1" "$2" && grep -qx "settings I like" "$3"' _ "$work/my-sound.vstpreset" "$user_preset" "$user_file"
     check "nor its Add/Remove Programs entry" uninstall_entry_gone
+    rm -f "$user_preset" "$user_file"
 }

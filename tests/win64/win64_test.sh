@@ -11,17 +11,23 @@
 #   - velour-render.exe: the renderer's own end-to-end checks, and the stock renders
 #     byte for byte equal to the Linux renderer's;
 #   - the app: its panel drawn (a screenshot held against the panel photograph),
-#     and its settings saved when it is quit from the close button and at log-off;
-#   - the installer: a silent install, the installed renderer and bundle at work, a
-#     silent uninstall that leaves nothing behind.
+#     and its settings saved when it is quit from the close button, at log-off, and
+#     by Ctrl+C and Ctrl+Break in the console that started it;
+#   - the installer (the release one, as it ships): a silent install, the installed
+#     renderer and bundle at work, a silent uninstall that leaves nothing of Velour's
+#     behind and everything of the user's in place.
 #
 # usage: win64_test.sh WIN64_BUILD LINUX_BUILD INSTALLER
 set -u
 win=$(realpath "$1")
 linux=$(realpath "$2")
+[ -f "$3" ] || { echo "FAIL: no installer at '$3'"; exit 1; }
 installer=$(realpath "$3")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/win64/win64_lib.sh"
+mkdir -p "$win/test-artefacts"
+VELOUR_ARTEFACTS=$(winpath "$win/test-artefacts")   # the editor tests' snapshots
+export VELOUR_ARTEFACTS
 
 app="$win/Velour_artefacts/Release/Standalone/Velour.exe"
 bundle_dll="$win/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
@@ -62,6 +68,9 @@ check "velour-render.exe reads and writes paths outside the code page" non_ascii
 check "the app draws its panel" app_draws_its_panel
 for way in close endsession; do
     check "the app saves its settings when quit by '$way'" app_saves_on "$way"
+done
+for keys in ctrl-c ctrl-break; do
+    check "the app saves its settings and quits on $keys in the console that started it" app_saves_on_console "$keys"
 done
 
 # --- The installer.

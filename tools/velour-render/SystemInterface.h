@@ -25,8 +25,17 @@ std::string whyUnreadable (const std::string& utf8Path);
 int processId();
 bool stderrIsTerminal();
 
+/** The exit status of a render that an interrupt ended: 128 + the signal's number,
+    as shells report it (130 for Ctrl+C, 143 for SIGTERM, 129 for a closed terminal);
+    on Windows every console interrupt gives 130. */
+constexpr int interruptExitStatus (int signalNumber) noexcept
+{
+    return 128 + signalNumber;
+}
+
 /** From now on an interrupt removes this file (if it still exists) and ends the
-    program with status 130; an empty path removes nothing. */
+    program with interruptExitStatus; an empty path removes nothing. Call it with
+    the name before the file is made, and with an empty path once it is renamed. */
 void removeOnInterrupt (const std::filesystem::path& path);
 
 /** True once an interrupt has come in that the program must finish by itself

@@ -13,6 +13,7 @@
 #include <set>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -553,7 +554,7 @@ int main (int argc, char** argv)
     }
     catch (const Interrupted&)
     {
-        return 130;
+        return render_system::interruptExitStatus (SIGINT);
     }
     catch (const Failure& failure)
     {

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs those of the named Debian packages that are missing, as root or through
+# sudo:
+#
+#   tools/apt_install.sh PACKAGE...
+#
+# On a desktop that has just booted, unattended upgrades hold the package lock for
+# minutes: apt waits for it (up to ten minutes) instead of failing. Our own apt runs
+# (parallel make stages) take turns on a lock of their own, and each looks again
+# for what is missing once it has its turn.
+set -euo pipefail
+
+missing_of()
+{
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+
+[ -n "$(missing_of "$@")" ] || exit 0
+
+exec 9>"${TMPDIR:-/tmp}/velour-apt.lock"
+flock 9
+mapfile -t missing < <(missing_of "$@")
+[ "${#missing[@]}" -gt 0 ] || exit 0
+
+sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+echo "Installing: ${missing[*]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

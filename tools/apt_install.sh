@@ -4,8 +4,10 @@
 #
 #   tools/apt_install.sh PACKAGE...
 #
-# On a desktop that has just booted, unattended upgrades hold the package lock for
-# minutes: apt waits for it (up to ten minutes) instead of failing. Our own apt runs
+# On a desktop that has just booted, unattended upgrades hold the package locks for
+# minutes: this waits for them (up to ten minutes) instead of failing. apt-get waits
+# for the dpkg lock by itself (DPkg::Lock::Timeout) but not for the package lists'
+# lock, so `update` is tried again while that one is held. Our own apt runs
 # (parallel make stages) take turns on a lock of their own, and each looks again
 # for what is missing once it has its turn.
 set -euo pipefail
@@ -28,5 +30,17 @@ mapfile -t missing < <(missing_of "$@")
 sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
 apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 echo "Installing: ${missing[*]}"
-"${apt[@]}" update -qq
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+deadline=$((SECONDS + 600))
+until "${apt[@]}" update -qq 2>"$log"; do
+    if grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ]; then
+        echo "Waiting for the package lists' lock: $(grep -m1 -o 'held by process.*' "$log")"
+        sleep 5
+    else
+        cat "$log" >&2
+        exit 1
+    fi
+done
+cat "$log" >&2
 "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -22,12 +22,9 @@ export ALSA_CONFIG_PATH="$work/alsa.conf"
 echo 'pcm.!default { type null hint { show on description "Discards all samples" } }' >"$ALSA_CONFIG_PATH"
 export JACK_DEFAULT_SERVER="velour-screenshot-$$"
 
-display=$(( 200 + $$ % 50 ))
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$root/tests/support/xvfb.sh"
+start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
+pids+=("$xvfb_pid")
 
 "$app" >"$work/app.log" 2>&1 &
 pids+=($!)

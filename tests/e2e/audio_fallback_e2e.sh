@@ -22,7 +22,7 @@ write_unmuted_settings()   # no device set-up at all, input unmuted
         '  <VALUE name="shouldMuteInput" val="0"/>' '</PROPERTIES>' >"$settings"
 }
 
-start_xvfb
+start_display
 
 # --- (a) ALSA's default cannot open and a JACK server runs: the first start plays
 # through JACK with no word from the user.

@@ -12,12 +12,7 @@ export JACK_DEFAULT_SERVER="velour-$(basename "$0" .sh)-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 unset JACK_PROMISCUOUS_SERVER
 
-# A display number nobody holds.
-display_number=$(( 90 + $$ % 100 ))
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-    display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 # ALSA sees only what the test gives it, never the machine's own set-up.
 # use_alsa broken: a default device that is listed but cannot open, as when
@@ -114,7 +109,7 @@ write_jack_settings()   # write_jack_settings [FILTER_STATE]: JACK device, input
 
 start_services()   # Xvfb and a JACK dummy server at 48 kHz / 256 frames
 {
-    start_xvfb
+    start_display
     start_jack
 }
 
@@ -130,12 +125,10 @@ start_app_without_jack()   # starts the app and waits for its window
     die "the app did not show its window"
 }
 
-start_xvfb()
+start_display()
 {
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-    die "Xvfb did not start"
+    start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
+    pids+=("$xvfb_pid")
 }
 
 start_jack()

@@ -5,8 +5,7 @@
 #
 # usage: exports_test.sh VST3_SO LV2_SO STANDALONE
 set -u
-failures=0
-check() { local what="$1"; shift; if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi; }
+source "$(dirname "$0")/../support/checks.sh"
 
 exports_are() {
     local binary="$1"; shift

@@ -14,7 +14,6 @@ root=$(dirname "$(dirname "$here")")
 sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
 
 work=$(mktemp -d)
-failures=0
 app_pid=""
 xvfb_pid=""
 cleanup()
@@ -25,7 +24,7 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-check() { local what="$1"; shift; if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi; }
+source "$root/tests/support/checks.sh"
 
 debs=("$dist"/velour_*.deb "$dist"/velour-lv2_*.deb "$dist"/velour-vst3_*.deb)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }; done
@@ -75,12 +74,8 @@ export HOME="$work/home"; mkdir -p "$HOME"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 echo 'pcm.!default { type null hint { show on description "Discards all samples" } }' >"$ALSA_CONFIG_PATH"
 export JACK_DEFAULT_SERVER="velour-package-$$"
-display=$(( 150 + $$ % 100 ))
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$root/tests/support/xvfb.sh"
+start_xvfb || echo "note: Xvfb did not answer"
 velour >"$work/app.log" 2>&1 &
 app_pid=$!
 window=""

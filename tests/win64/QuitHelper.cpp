@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -40,47 +39,34 @@ BOOL WINAPI keepRunning (DWORD)
     return TRUE;
 }
 
-bool attachedToOurConsole (DWORD processId)
-{
-    std::vector<DWORD> processes (64);
-    const auto count = ::GetConsoleProcessList (processes.data(), static_cast<DWORD> (processes.size()));
-    for (DWORD i = 0; i < count && i < processes.size(); ++i)
-        if (processes[i] == processId)
-            return true;
-    return false;
-}
-
 int waitForExit (HANDLE process, DWORD waitMs);
 
 int pressKeysInConsole (const std::wstring& app, bool controlBreak)
 {
-    ::AllocConsole(); // fails harmlessly where the helper has one already
+    ::AllocConsole(); // refused where the helper has a console already, as it has under Wine
     ::SetConsoleCtrlHandler (keepRunning, TRUE);
 
     STARTUPINFOW startup {};
     startup.cb = sizeof (startup);
     PROCESS_INFORMATION started {};
     std::wstring commandLine = L"\"" + app + L"\"";
-    // Ctrl+Break goes to a process group; Ctrl+C to everyone on the console.
-    const DWORD flags = controlBreak ? CREATE_NEW_PROCESS_GROUP : 0;
-    if (! ::CreateProcessW (nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &started))
+    if (! ::CreateProcessW (nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
     {
         std::printf ("cannot start the app (error %lu)\n", static_cast<unsigned long> (::GetLastError()));
         return 1;
     }
 
-    // Up, with its window, and attached to this console: only a fault takes 30 s.
-    DWORD waited = 0;
-    for (; waited < 30000 && ! (findAppWindow (0) != nullptr && attachedToOurConsole (started.dwProcessId)); waited += 100)
-        ::Sleep (100);
-    if (waited >= 30000)
+    // The app attaches to the console and takes its events before it shows its window
+    // (Wine lists no console processes to look at). Only a fault takes 30 s.
+    if (findAppWindow (30000) == nullptr)
     {
-        std::printf ("the app never attached to the console\n");
+        std::printf ("the app showed no window\n");
         ::TerminateProcess (started.hProcess, 1);
         return 1;
     }
 
-    if (! ::GenerateConsoleCtrlEvent (controlBreak ? CTRL_BREAK_EVENT : CTRL_C_EVENT, controlBreak ? started.dwProcessId : 0))
+    // To everyone on the console, as the keys in a terminal reach every program there.
+    if (! ::GenerateConsoleCtrlEvent (controlBreak ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0))
     {
         std::printf ("the console refused the event (error %lu)\n", static_cast<unsigned long> (::GetLastError()));
         ::TerminateProcess (started.hProcess, 1);

@@ -38,14 +38,8 @@ winpath()   # winpath PATH: the same file as a Windows program names it (Wine's 
 
 # A display nobody holds, and a wineserver for the whole run (the first start makes
 # the prefix).
-display_number=$(( 120 + $$ % 100 ))
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-    display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$root/tests/support/xvfb.sh"
+start_xvfb "$work/xvfb.log" || echo "note: Xvfb did not answer"
 mkdir -p "$VELOUR_WINE_ROOT"
 "$wineserver" -p
 run wineboot.exe --init >/dev/null 2>&1
@@ -192,10 +186,12 @@ app_saves_on()   # app_saves_on close|endsession
         || { echo "  no saved state in $(settings_file)"; return 1; }
 }
 
+# The helper runs in a console window of its own (start /wait): the console a test
+# program gets under Wine by itself has no window and refuses control events.
 app_saves_on_console()   # app_saves_on_console ctrl-c|ctrl-break: pressed in the console that started it
 {
     rm -rf "$appdata/Velour"
-    quiet run "$win/tests/velour_quit_helper.exe" "$1" "$(winpath "$app")" || return 1
+    quiet run start.exe /wait "$(winpath "$win/tests/velour_quit_helper.exe")" "$1" "$(winpath "$app")" || return 1
     grep -q '<VALUE name="filterState"' "$(settings_file)" 2>/dev/null \
         || { echo "  no saved state in $(settings_file)"; return 1; }
 }
@@ -233,8 +229,10 @@ installer_round_trip()   # installer_round_trip SETUP.exe
         test "$(ls "$drive_c/ProgramData/VST3 Presets/Velour/Velour/" | grep -c '\.vstpreset$')" -ge 8
     check "an uninstaller listed in Add/Remove Programs" uninstall_entry_present
     check "the installed velour-render.exe renders as the built one does" installed_render_matches
+    # The update-stall case needs a test build's site setting; the installed bundle is the release one.
     check "the VST3 host test passes on the installed bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
-        "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_brief=1
+        "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_filter='-*UpdateServerStalls*' \
+        --gtest_brief=1
 
     # A person's own preset beside the factory ones and a file of theirs in the program's
     # folder: the uninstaller must leave both, and the folders that hold them.

@@ -1,0 +1,71 @@
+#pragma once
+
+// What an LV2 host hands the plugin when it creates an instance, read the ways hosts
+// really write it. The framework's LV2 entry takes the maximum block length only as
+// an atom:Int of four bytes and fails on anything else; Audacity, for one, sends an
+// atom:Int of eight. This reads every form that holds a whole number and hands the
+// framework the one it expects.
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vlrp::lv2
+{
+/** The largest block length an instance is made for: the processor's buffers for
+    it (a few per channel) stay in the tens of megabytes. */
+constexpr std::int64_t kMaxBlockLength = std::int64_t { 1 } << 22;
+
+/** The rates an instance is made for. */
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1536000.0;
+
+/** The URIDs of the atom types a host may give a number as. */
+struct NumberTypes
+{
+    explicit NumberTypes (const LV2_URID_Map& map);
+
+    LV2_URID intType, longType, floatType, doubleType;
+};
+
+/** An option's value as a whole number: atom:Int of 4 or 8 bytes, atom:Long, or
+    atom:Float / atom:Double holding a whole number. Empty for any other type or size,
+    a fraction, or a value that is not finite. */
+std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types);
+
+/** The host's features with the block-length options rewritten as four-byte
+    atom:Ints. Everything it points to lives as long as it does. */
+class InstanceFeatures
+{
+public:
+    /** Null when no instance can be made from them: no URID map, no options,
+        no maximum block length, or one that is not a whole number in 1..kMaxBlockLength.
+        A minimum or nominal block length that cannot be read is left out (the
+        framework does not need them). */
+    static std::unique_ptr<InstanceFeatures> from (const LV2_Feature* const* hostFeatures);
+
+    InstanceFeatures (const InstanceFeatures&) = delete;
+    InstanceFeatures& operator= (const InstanceFeatures&) = delete;
+    InstanceFeatures (InstanceFeatures&&) = delete;
+    InstanceFeatures& operator= (InstanceFeatures&&) = delete;
+
+    const LV2_Feature* const* get() const noexcept { return features.data(); }
+    std::int32_t maxBlockLength() const noexcept { return maximum; }
+
+private:
+    InstanceFeatures() = default;
+
+    std::vector<LV2_Options_Option> options;
+    std::vector<std::int32_t> values;
+    LV2_Feature optionsFeature {};
+    std::vector<const LV2_Feature*> features;
+    std::int32_t maximum = 0;
+};
+
+/** Whether an instance can be made at this rate. */
+bool usableSampleRate (double sampleRate) noexcept;
+} // namespace vlrp::lv2

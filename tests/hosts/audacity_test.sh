@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Velour's LV2 in Audacity as Debian ships it, as a person meets it: a private HOME,
+# /tmp and X display; Audacity scripted through its mod-script-pipe module.
+#   - the first start registers Velour as a valid, enabled effect;
+#   - a stereo file imported, Velour applied with its default settings and
+#     exported as 32-bit float equals velour-render's output bit for bit;
+#   - Velour's own panel opens in Audacity's effect dialog, whose preset menu
+#     offers the factory bank (screenshots in the artefact folder).
+#
+# usage: audacity_test.sh LV2_BUNDLE VELOUR_RENDER ARTEFACTS
+set -u
+bundle=$(realpath "$1")
+render=$(realpath "$2")
+artefacts=$(realpath -m "$3")
+here=$(dirname "$(realpath "$0")")
+
+# The script pipes have fixed names in /tmp: a /tmp of its own keeps another
+# Audacity (or a stale pipe) out of the way. Where no namespace may be made, the
+# machine's /tmp it is.
+if [ -z "${VELOUR_PRIVATE_TMP:-}" ]; then
+    export VELOUR_PRIVATE_TMP=1
+    for namespaces in "--mount" "--user --map-root-user --mount"; do
+        # shellcheck disable=SC2086
+        if unshare $namespaces sh -c 'mount -t tmpfs -o mode=1777 velour-tmp /tmp' 2>/dev/null; then
+            # shellcheck disable=SC2086
+            exec unshare $namespaces bash -c 'mount -t tmpfs -o mode=1777 velour-tmp /tmp && exec bash "$0" "$@"' "$0" "$@"
+        fi
+    done
+    echo "note: no private /tmp here; the machine's is used"
+fi
+
+work=$(mktemp -d)
+audacity_pid=""
+xvfb_pid=""
+cleanup()
+{
+    [ -n "$audacity_pid" ] && { kill -9 "$audacity_pid" 2>/dev/null; wait "$audacity_pid" 2>/dev/null; }
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$here/../support/checks.sh"
+source "$here/../support/xvfb.sh"
+mkdir -p "$artefacts"
+
+# --- A first start as on a fresh desktop, but with the script module on, no
+# welcome dialog, and WAV exported as 32-bit float.
+export HOME="$work/home"
+config="$HOME/.config/audacity"
+mkdir -p "$config" "$work/audacity-temp"
+module=/usr/lib/audacity/modules/mod-script-pipe.so
+cat >"$config/audacity.cfg" <<CFG
+PrefsVersion=1.1.1r1
+[Version]
+Major=3
+Minor=2
+Micro=4
+[Module]
+mod-script-pipe=1
+[ModulePath]
+mod-script-pipe=$module
+[ModuleDateTime]
+mod-script-pipe=$(date -r "$module" +%Y-%m-%dT%H:%M:%S)
+[GUI]
+ShowSplashScreen=0
+[Directories]
+TempDir=$work/audacity-temp
+[FileFormats]
+ExportFormat_SF1=65542
+[FileFormats/ExportFormat_SF1_Type]
+WAV_10000=6
+CFG
+rm -f /tmp/audacity_script_pipe.*."$(id -u)"
+
+start_xvfb "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
+start_audacity()
+{
+    LV2_PATH="$(dirname "$bundle")" audacity >>"$work/audacity.log" 2>&1 &
+    audacity_pid=$!
+}
+stop_audacity()   # ended at once; its unsaved project is forgotten, so no recovery dialog follows
+{
+    kill -9 "$audacity_pid" 2>/dev/null
+    wait "$audacity_pid" 2>/dev/null
+    audacity_pid=""
+    rm -rf "$work/audacity-temp"/*
+    sed -i '/^\[ActiveProjects\]/,/^\[/{/^\[ActiveProjects\]/d;/^[0-9]*=/d}' "$config/audacity.cfg"
+}
+
+# The first start looks at every plugin, each in a process of its own that loads
+# the modules too (and makes the script pipes anew): the pipes are used from the
+# second start on, as a person scripting Audacity would.
+velour_entry() { grep -A12 -F "Path=https://velour.example/plugins/velour" "$config/pluginregistry.cfg" 2>/dev/null; }
+registered_valid() { local entry; entry=$(velour_entry); grep -qx "Valid=1" <<<"$entry" && grep -qx "Enabled=1" <<<"$entry"; }
+registered() { [ -n "$(velour_entry)" ] && [ -n "$(xdotool search --onlyvisible --name '^Audacity$' 2>/dev/null)" ]; }
+start_audacity
+for _ in $(seq 1200); do registered && break; sleep 0.1; done   # a fault, not a slow machine, takes 2 min
+check "the first start lists Velour as a valid, enabled effect" registered_valid
+velour_entry | grep -E "^(Valid|Enabled|EffectFamily)=" | sed 's/^/  /'
+stop_audacity
+rm -f /tmp/audacity_script_pipe.*."$(id -u)"
+start_audacity
+# A command that arrives before the project window is up is dropped unanswered.
+for _ in $(seq 1200); do [ -n "$(xdotool search --onlyvisible --name '^Audacity$' 2>/dev/null)" ] && break; sleep 0.1; done
+
+pipe() { python3 "$here/audacity_pipe.py" "$@" >"$work/pipe.txt" 2>&1 || { tail -20 "$work/pipe.txt"; return 1; }; }
+check "Audacity answers on its script pipe" pipe "GetInfo: Type=Commands Format=Brief"
+
+# --- Processing: the same bits as velour-render (which plays no pre-roll here, as
+# Audacity plays none).
+cd "$work" || exit 1
+sox -n -r 48000 -c 2 -b 32 -e floating-point input.wav synth 3 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
+samples() { sox "$1" -t f32 - 2>/dev/null | md5sum; }
+applied_equals_render()   # applied_equals_render NAME EFFECT_COMMAND RENDER_OPTIONS...
+{
+    local name="$1" command="$2"
+    shift 2
+    pipe "SelectAll:" "RemoveTracks:" "Import2: Filename=\"$work/input.wav\"" "SelectAll:" "$command" \
+        "Export2: Filename=\"$work/audacity-$name.wav\" NumChannels=2" || return 1
+    "$render" input.wav "render-$name.wav" --preroll 0 "$@" || return 1
+    [ "$(soxi -e "audacity-$name.wav" 2>/dev/null)" = "Floating Point PCM" ] || { echo "  not a float export"; return 1; }
+    [ "$(samples "audacity-$name.wav")" = "$(samples "render-$name.wav")" ] \
+        || { sox -m -v 1 "audacity-$name.wav" -v -1 "render-$name.wav" -n stats 2>&1 | grep -E "Max level|RMS lev" | sed 's/^/  /'; return 1; }
+}
+check "Velour at its defaults in Audacity equals velour-render, bit for bit" applied_equals_render defaults "Velour:"
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -81,7 +81,11 @@ while read -r name; do
     echo "preset $uri:preset:$slug" >&3
 done <<<"$names"
 echo "presets" >&3
-sleep 1
+# jalv answers "presets" with the bank, one "URI (Label)" line each, once every
+# preset before it is loaded; only a fault takes 30 s.
+listed() { [ "$(grep -c ':preset:.* (.*)$' "$work/jalv.log")" -ge "$(grep -c . <<<"$names")" ]; }
+for _ in $(seq 300); do listed && break; kill -0 "$jalv_pid" 2>/dev/null || break; sleep 0.1; done
+listed || fail "jalv did not list the bank after loading it"
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited while loading the presets"
 grep -qi "error\|fail\|unknown" "$work/jalv.log" && fail "jalv reported a problem loading the presets"
 echo "jalv loaded every factory preset"

@@ -171,16 +171,6 @@ main_window()   # the app's visible main window id
     xdotool search --sync --onlyvisible --name '^Velour$' | head -1
 }
 
-# wait_until COMMAND...: runs COMMAND until it succeeds, true if it did. A test waits
-# on the thing it needs, never for a fixed time; the limit (30 s) is reached only on
-# a fault: the slowest start, paint or layout seen under load takes a few seconds.
-wait_until()
-{
-    local _
-    for _ in $(seq 300); do "$@" 2>/dev/null && return 0; sleep 0.1; done
-    return 1
-}
-
 window_size()   # window_size: WIDTHxHEIGHT of the app's main window
 {
     eval "$(xdotool getwindowgeometry --shell "$(main_window)")"

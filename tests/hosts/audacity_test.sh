@@ -4,8 +4,9 @@
 #   - the first start registers Velour as a valid, enabled effect;
 #   - a stereo file imported, Velour applied with its default settings and
 #     exported as 32-bit float equals velour-render's output bit for bit;
-#   - Velour's own panel opens in Audacity's effect dialog, whose preset menu
-#     offers the factory bank (screenshots in the artefact folder).
+#   - Velour's effect dialog opens from the Effect menu (screenshots in the
+#     artefact folder). Audacity 3.2.4 shows its own generic dialog there, not
+#     Velour's panel.
 #
 # usage: audacity_test.sh LV2_BUNDLE VELOUR_RENDER ARTEFACTS
 set -u
@@ -37,6 +38,7 @@ cleanup()
     [ -n "$audacity_pid" ] && { kill -9 "$audacity_pid" 2>/dev/null; wait "$audacity_pid" 2>/dev/null; }
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
+    cp "$work/audacity.log" "$artefacts/audacity.log" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -103,6 +105,7 @@ rm -f /tmp/audacity_script_pipe.*."$(id -u)"
 start_audacity
 # A command that arrives before the project window is up is dropped unanswered.
 for _ in $(seq 1200); do [ -n "$(xdotool search --onlyvisible --name '^Audacity$' 2>/dev/null)" ] && break; sleep 0.1; done
+project_window=$(xdotool search --onlyvisible --name '^Audacity$' | head -1)   # titled by its project later
 
 pipe() { python3 "$here/audacity_pipe.py" "$@" >"$work/pipe.txt" 2>&1 || { tail -20 "$work/pipe.txt"; return 1; }; }
 check "Audacity answers on its script pipe" pipe "GetInfo: Type=Commands Format=Brief"
@@ -124,6 +127,33 @@ applied_equals_render()   # applied_equals_render NAME EFFECT_COMMAND RENDER_OPT
         || { sox -m -v 1 "audacity-$name.wav" -v -1 "render-$name.wav" -n stats 2>&1 | grep -E "Max level|RMS lev" | sed 's/^/  /'; return 1; }
 }
 check "Velour at its defaults in Audacity equals velour-render, bit for bit" applied_equals_render defaults "Velour:"
+
+# --- Velour's effect dialog: the Effect menu (its place in the window is Audacity's
+# own layout), its last entry "Velour...".
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+new_window() { comm -13 "$work/windows-before.txt" <(visible_windows) | head -1; }
+velour_dialog() { [ -n "$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null)" ]; }
+open_velour_dialog()
+{
+    local window X Y WIDTH HEIGHT SCREEN menu
+    eval "$(xdotool getwindowgeometry --shell "$project_window")"
+    visible_windows >"$work/windows-before.txt"
+    xdotool mousemove $((X + 418)) $((Y + 11)) click 1
+    wait_until test -n "$(new_window)" || { echo "  the Effect menu did not open"; return 1; }
+    menu=$(new_window)
+    import -window root "$artefacts/audacity-effect-menu.png"
+    eval "$(xdotool getwindowgeometry --shell "$menu")"
+    xdotool mousemove $((X + 60)) $((Y + HEIGHT - 14)) click 1   # the menu's last entry
+    wait_until velour_dialog || { echo "  no Velour dialog"; return 1; }
+    window=$(xdotool search --onlyvisible --name '^Velour$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "  the dialog: ${WIDTH}x${HEIGHT}"
+    # The panel paints once its editor is up; the limit is only reached on a fault.
+    panel_painted() { import -window "$window" "$artefacts/audacity-velour-dialog.png" \
+        && [ "$(convert "$artefacts/audacity-velour-dialog.png" -format '%[fx:standard_deviation > 0.1]' info:)" = 1 ]; }
+    wait_until panel_painted
+}
+check "Velour's effect dialog opens from Audacity's Effect menu" open_velour_dialog
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

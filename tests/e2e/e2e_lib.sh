@@ -131,12 +131,19 @@ start_display()
     pids+=("$xvfb_pid")
 }
 
+# The server's ports. A jack_lsp that connects while a client is registering can
+# wait for ever (seen once in many runs): each call is bounded, the loops try again.
+jack_ports()
+{
+    timeout 10 jack_lsp 2>/dev/null
+}
+
 start_jack()
 {
     jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jack_pid=$!
     pids+=($jack_pid)
-    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for _ in $(seq 100); do jack_ports >/dev/null && return 0; sleep 0.1; done
     echo "--- jackd output"; tail -5 "$work/jackd.log"
     die "JACK dummy server did not start"
 }
@@ -146,11 +153,11 @@ start_app()   # starts the app and waits for its four JACK ports
     "$app" >"$work/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq 150); do
-        [ "$(jack_lsp 2>/dev/null | grep -c '^Velour:')" -ge 4 ] && return 0
+        [ "$(jack_ports | grep -c '^Velour:')" -ge 4 ] && return 0
         kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
         sleep 0.1
     done
-    die "the app did not register its JACK ports: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
+    die "the app did not register its JACK ports: $(jack_ports | tr '\n' ' ')"
 }
 
 quit_app()   # quit_app: SIGTERM, as a log-out or service manager sends it; returns its exit status
@@ -166,9 +173,13 @@ quit_app()   # quit_app: SIGTERM, as a log-out or service manager sends it; retu
     return "$status"
 }
 
-main_window()   # the app's visible main window id
+visible_velour_window() { xdotool search --onlyvisible --name '^Velour$' 2>/dev/null | head -1; }
+has_velour_window() { [ -n "$(visible_velour_window)" ]; }
+
+main_window()   # the app's visible main window id, once it has one (an X error mid-search is tried again)
 {
-    xdotool search --sync --onlyvisible --name '^Velour$' | head -1
+    wait_until has_velour_window
+    visible_velour_window
 }
 
 window_size()   # window_size: WIDTHxHEIGHT of the app's main window

@@ -132,6 +132,7 @@ check "Velour at its defaults in Audacity equals velour-render, bit for bit" app
 # own layout), its last entry "Velour...".
 visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 new_window() { comm -13 "$work/windows-before.txt" <(visible_windows) | head -1; }
+menu_shown() { [ -n "$(new_window)" ]; }
 velour_dialog() { [ -n "$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null)" ]; }
 open_velour_dialog()
 {
@@ -139,7 +140,7 @@ open_velour_dialog()
     eval "$(xdotool getwindowgeometry --shell "$project_window")"
     visible_windows >"$work/windows-before.txt"
     xdotool mousemove $((X + 418)) $((Y + 11)) click 1
-    wait_until test -n "$(new_window)" || { echo "  the Effect menu did not open"; return 1; }
+    wait_until menu_shown || { echo "  the Effect menu did not open"; return 1; }
     menu=$(new_window)
     import -window root "$artefacts/audacity-effect-menu.png"
     eval "$(xdotool getwindowgeometry --shell "$menu")"

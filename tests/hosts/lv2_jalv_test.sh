@@ -54,8 +54,8 @@ echo "lv2info lists $(grep -c . <<<"$names") factory presets"
 
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
+for _ in $(seq 50); do timeout 10 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+timeout 10 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
 
 # jalv leaves as soon as its standard input closes: feed it from a pipe that
 # this script holds open for as long as it runs.
@@ -66,7 +66,7 @@ jalv_pid=$!
 
 ports=""
 for _ in $(seq 100); do
-    ports=$(jack_lsp 2>/dev/null | grep '^velour_lv2:' || true)
+    ports=$(timeout 10 jack_lsp 2>/dev/null | grep '^velour_lv2:' || true)
     [ "$(wc -l <<<"$ports")" -ge 4 ] && break
     sleep 0.1
 done

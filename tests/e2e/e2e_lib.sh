@@ -2,7 +2,8 @@
 # a JACK dummy server and the standalone app. Everything started here is stopped
 # on exit, by process id. The caller sets `app` and `helper` before sourcing.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/private_shm.sh"
+private_folders=(/dev/shm)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_folders.sh"
 
 work=$(mktemp -d)
 export HOME="$work/home"

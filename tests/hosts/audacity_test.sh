@@ -16,19 +16,9 @@ artefacts=$(realpath -m "$3")
 here=$(dirname "$(realpath "$0")")
 
 # The script pipes have fixed names in /tmp: a /tmp of its own keeps another
-# Audacity (or a stale pipe) out of the way. Where no namespace may be made, the
-# machine's /tmp it is.
-if [ -z "${VELOUR_PRIVATE_TMP:-}" ]; then
-    export VELOUR_PRIVATE_TMP=1
-    for namespaces in "--mount" "--user --map-root-user --mount"; do
-        # shellcheck disable=SC2086
-        if unshare $namespaces sh -c 'mount -t tmpfs -o mode=1777 velour-tmp /tmp' 2>/dev/null; then
-            # shellcheck disable=SC2086
-            exec unshare $namespaces bash -c 'mount -t tmpfs -o mode=1777 velour-tmp /tmp && exec bash "$0" "$@"' "$0" "$@"
-        fi
-    done
-    echo "note: no private /tmp here; the machine's is used"
-fi
+# Audacity (or a stale pipe) out of the way.
+private_folders=(/tmp)
+source "$here/../support/private_folders.sh"
 
 work=$(mktemp -d)
 audacity_pid=""

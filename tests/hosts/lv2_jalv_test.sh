@@ -6,7 +6,8 @@ set -u
 bundle="$1"
 uri="$2"
 presets_table="$3"
-source "$(dirname "$0")/../support/private_shm.sh"
+private_folders=(/dev/shm)
+source "$(dirname "$0")/../support/private_folders.sh"
 
 work=$(mktemp -d)
 server="velour-lv2-$$"

@@ -236,10 +236,8 @@ namespace
     {
         const auto& range = parameter.getNormalisableRange();
         const auto fallback = parameter.convertFrom0to1 (parameter.getDefaultValue());
-        if (! saved.isString() && ! saved.isDouble() && ! saved.isInt() && ! saved.isInt64() && ! saved.isBool())
-            return fallback;
+        const auto text = saved.toString(); // a missing value reads as empty text
 
-        const auto text = saved.toString();
         auto cursor = text.getCharPointer();
         const auto start = cursor.findEndOfWhitespace();
         const auto value = juce::CharacterFunctions::readDoubleValue (cursor);

@@ -54,7 +54,6 @@ public:
     InstanceFeatures& operator= (InstanceFeatures&&) = delete;
 
     const LV2_Feature* const* get() const noexcept { return features.data(); }
-    std::int32_t maxBlockLength() const noexcept { return maximum; }
 
 private:
     InstanceFeatures() = default;
@@ -63,7 +62,7 @@ private:
     std::vector<std::int32_t> values;
     LV2_Feature optionsFeature {};
     std::vector<const LV2_Feature*> features;
-    std::int32_t maximum = 0;
+    std::int32_t maximum = 0; // 0 until the host's maximum is read; a second one is refused
 };
 
 /** Whether an instance can be made at this rate. */

@@ -15,10 +15,9 @@ render=$(realpath "$2")
 artefacts=$(realpath -m "$3")
 here=$(dirname "$(realpath "$0")")
 
-# The script pipes have fixed names in /tmp: a /tmp of its own keeps another
-# Audacity (or a stale pipe) out of the way.
-private_folders=(/tmp)
-source "$here/../support/private_folders.sh"
+# The script pipes have fixed names in /tmp (one Audacity test at a time: ctest's
+# lock); stale ones are removed before each start. /tmp itself stays the machine's:
+# the checkout may live there.
 
 work=$(mktemp -d)
 audacity_pid=""

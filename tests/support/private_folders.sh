@@ -4,7 +4,6 @@
 #   /dev/shm: JACK keeps one registry of servers for the whole machine there, with
 #     room for eight; a server that dies without deregistering keeps its slot, and
 #     once eight are stale no server starts ("Too many servers already active").
-#   /tmp: Audacity's script pipes have fixed names there.
 # What the script makes there is private and vanishes with it. Where the system
 # allows no new namespace, the script goes on with the machine's folders.
 if [ -z "${VELOUR_PRIVATE_FOLDERS:-}" ]; then

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace vlrp::maths::detail
@@ -11,41 +12,58 @@ namespace vlrp::maths::detail
 
 namespace
 {
-    constexpr double kConstantValues[kNumConstants] = {
-        0x1.8p52, // 1.5 x 2^52: added to a double of magnitude below 2^51, rounds it to an integer
-        tables::kStepsPerNat,
-        tables::kNatsPerStepHi,
-        tables::kNatsPerStepLo,
-        tables::kExpSteps,
-        1.0 / tables::kExpSteps,
-        tables::kLn2,
-        tables::kStepsPerDecade,
-        tables::kDecadesPerStepHi,
-        tables::kDecadesPerStepLo,
-        tables::kLn10,
-        1.0,
-        1.0 / 2,
-        1.0 / 3,
-        1.0 / 4,
-        1.0 / 5,
-        1.0 / 6,
-        1.0 / 7,
-        1.0 / 8,
-        -1.0 / 2,
-        -1.0 / 4,
-        -1.0 / 6,
-        -1.0 / 8,
-        1.0 / 24,
-        1.0 / 120,
-        -1.0 / 720,
-        -1.0 / 5040,
-        tables::kLn2Hi,
-        tables::kLn2Lo,
-        tables::kStepsPerRadian,
-        tables::kRadiansPerStep1,
-        tables::kRadiansPerStep2,
-        tables::kRadiansPerStep3,
+    struct ConstantValue
+    {
+        Constant which;
+        double value;
     };
+
+    // In the enum's order: the checks below fail the build for a missing, extra or
+    // misplaced value.
+    constexpr ConstantValue kConstantValues[] = {
+        // 1.5 x 2^52: added to a double of magnitude below 2^51, rounds it to an integer.
+        { kShifter, 0x1.8p52 },
+        { kStepsPerNat, tables::kStepsPerNat },
+        { kNatsPerStepHi, tables::kNatsPerStepHi },
+        { kNatsPerStepLo, tables::kNatsPerStepLo },
+        { kStepsPerOctave, tables::kExpSteps },
+        { kOctavesPerStep, 1.0 / tables::kExpSteps },
+        { kLn2, tables::kLn2 },
+        { kStepsPerDecade, tables::kStepsPerDecade },
+        { kDecadesPerStepHi, tables::kDecadesPerStepHi },
+        { kDecadesPerStepLo, tables::kDecadesPerStepLo },
+        { kLn10, tables::kLn10 },
+        { kOne, 1.0 },
+        { kHalf, 1.0 / 2 },
+        { kThird, 1.0 / 3 },
+        { kFifth, 1.0 / 5 },
+        { kSixth, 1.0 / 6 },
+        { kSeventh, 1.0 / 7 },
+        { kMinusHalf, -1.0 / 2 },
+        { kMinusQuarter, -1.0 / 4 },
+        { kMinusSixth, -1.0 / 6 },
+        { kMinusEighth, -1.0 / 8 },
+        { kOver24, 1.0 / 24 },
+        { kOver120, 1.0 / 120 },
+        { kLn2Hi, tables::kLn2Hi },
+        { kLn2Lo, tables::kLn2Lo },
+        { kStepsPerRadian, tables::kStepsPerRadian },
+        { kRadiansPerStep1, tables::kRadiansPerStep1 },
+        { kRadiansPerStep2, tables::kRadiansPerStep2 },
+        { kRadiansPerStep3, tables::kRadiansPerStep3 },
+    };
+
+    static_assert (std::size (kConstantValues) == kNumConstants, "every constant needs its value");
+
+    constexpr bool listedInEnumOrder() noexcept
+    {
+        for (std::size_t i = 0; i < std::size (kConstantValues); ++i)
+            if (kConstantValues[i].which != static_cast<Constant> (i))
+                return false;
+        return true;
+    }
+
+    static_assert (listedInEnumOrder(), "the constants' values are listed in the enum's order");
 
     template <std::size_t n>
     KeptHardCases all (const std::array<tables::HardCase, n>& cases) noexcept
@@ -60,7 +78,7 @@ namespace
         std::array<std::array<double, 4>, kNumConstants> lanes {};
         for (std::size_t i = 0; i < lanes.size(); ++i)
             for (auto& lane : lanes[i])
-                lane = kConstantValues[i];
+                lane = kConstantValues[i].value;
         return lanes;
     }
 } // namespace
@@ -166,7 +184,7 @@ void reduceLargeToStep (float x, std::int64_t& k, double& r) noexcept
     using Wide = unsigned __int128;
     const Wide turn = (static_cast<Wide> (m * hi) << 64) + static_cast<Wide> (m) * lo; // fraction of a turn, times 2^128
 
-    // 256 steps of pi/128 to the turn: the top 8 bits count them, the rest is the part
+    // 1024 steps of pi/512 to the turn: the top 10 bits count them, the rest is the part
     // step left over, taken to the nearest step.
     static_assert (tables::kAngleSteps == 1024);
     k = static_cast<std::int64_t> (turn >> 118);

@@ -20,7 +20,19 @@
     Each is worked in double precision to within a few units of the double's last place,
     then rounded once to float. Only when that double lies within a hair of a point halfway
     between two floats can the rounding go either way; those few arguments were found by
-    checking every float against MPFR, and their results are kept in MathsHardCases.h. */
+    checking every float against MPFR, and their results are kept in MathsHardCases.h.
+
+    Where each function's path runs (all in detail below, the out-of-line parts in Maths.cpp):
+    - exp, exp2, exp10: expOf, one template over the base (BaseE, Base2, Base10); normal
+      results from expInDouble and roundOnce, the rest from expOutsideNormalRange.
+    - log: log, with logInDouble and roundOnce; zero, negative, subnormal, infinite and NaN
+      arguments in logSpecialCase.
+    - sinCos: sinCosOf, with reduceToStep, sinCosOfStep and roundOnce's two halves for each
+      result; tiny, huge and non-finite arguments in sinCosOutsideMainRange, which reduces
+      huge ones with reduceLargeToStep.
+    The lane core that all of them share: the double lanes (Wide), the constants, gather,
+    roundToInteger and the halfway test with its kept hard cases (hardToRound, settle). A
+    function's exactness argument is in the comments along its path. */
 namespace vlrp::maths
 {
 
@@ -109,7 +121,8 @@ namespace detail
             return static_cast<float> (y);
     }
 
-    /** The constants of the functions' arithmetic. */
+    /** The constants of the functions' arithmetic; Maths.cpp lists each one's value, and the
+        compiler holds that list to this one. */
     enum Constant : int
     {
         kShifter,
@@ -126,19 +139,15 @@ namespace detail
         kOne,
         kHalf,
         kThird,
-        kQuarter,
         kFifth,
         kSixth,
         kSeventh,
-        kEighth,
         kMinusHalf,
         kMinusQuarter,
         kMinusSixth,
         kMinusEighth,
         kOver24,
         kOver120,
-        kMinusOver720,
-        kMinusOver5040,
         kLn2Hi,
         kLn2Lo,
         kStepsPerRadian,
@@ -438,7 +447,7 @@ namespace detail
 
     //==============================================================================
 
-    /** sin and cos of a + r, where a = j pi/128 and |r| <= pi/256 (a little more after a
+    /** sin and cos of a + r, where a = j pi/512 and |r| <= pi/1024 (a little more after a
         rounded reduction), in double precision. */
     template <typename Value>
     VLRP_MATHS_INLINE void sinCosOfStep (IntOf<Value> j, DoubleOf<Value> r, DoubleOf<Value>& sine, DoubleOf<Value>& cosine) noexcept
@@ -447,8 +456,10 @@ namespace detail
         const auto sa = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].sine; });
         const auto ca = gather<Value> (index, [] (std::size_t i) { return tables::kAngles[i].cosine; });
 
-        // Taylor series in Estrin's order; the first terms left out, r^9/9! and r^8/8!, are
-        // below 2^-60 of sin r and of cos r.
+        // Taylor series in Estrin's order; the first terms left out, r^7/7! and r^6/6!, are
+        // below 2^-62 of sin r and 2^-59 of cos r. Scaled by the table's sine and cosine
+        // (at most 1), that is a small fraction of the double's last place in the result, far
+        // inside the halfway test's margin.
         const auto c = constant<Value>;
         const auto r2 = r * r;
         const auto sr = r + r * r2 * (c (kMinusSixth) + r2 * c (kOver120));
@@ -459,8 +470,9 @@ namespace detail
         cosine = ca + (ca * crMinus1 - sa * sr);
     }
 
-    /** x = k pi/128 + r for |x| < 2^23, so |k| < 2^29: pi/128 in three parts, the first two
-        of 24 bits, whose products with k are exact. */
+    /** x = k pi/512 + r for |x| < 2^23, so |k| < 2^23 512/pi < 2^31: pi/512 in three parts,
+        the first two of 22 bits, whose products with k (at most 31 bits) fit a double's 53
+        and are exact. */
     template <typename Value>
     VLRP_MATHS_INLINE DoubleOf<Value> reduceToStep (Value x, IntOf<Value>& k) noexcept
     {

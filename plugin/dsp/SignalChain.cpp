@@ -123,46 +123,45 @@ namespace
         return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
     }
 
-    /** One channel's envelope, swept cutoff and low-pass coefficients for every frame of a
-        chunk, into its lane of the control rows: FilterChannelStage::processSample without
-        the filtering. */
-    void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
-                         float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
+    // The control pass works everything it can a lane-full of frames at a time; rows up to
+    // the next whole lane-full are padding.
+    constexpr int batch = lanesIn<Lanes4>;
+    constexpr int rows = chunkSize + batch;
+
+    int paddedLength (int count) noexcept { return (count + batch - 1) / batch * batch; }
+
+// The control pass's steps are inlined into it, as one function would be: out of line, a
+// step's state could no longer stay in registers across its frame loop.
+#define VLRP_CONTROL_STEP [[gnu::always_inline]] inline
+
+    /** Steps the envelope through the chunk's input and gives its value at every frame:
+        the steps first, then the exponentials of the release (from the chain's curve where
+        it has one). The envelope is left holding its last step's value; padding rows are 0. */
+    VLRP_CONTROL_STEP void runEnvelope (TriggerEnvelope& envelope, const float* input, int count, const SignalChain& chain,
+                                        float* values) noexcept
     {
-        const auto& firstChannel = chain.filterChannels[0];
-        // A copy the compiler can keep in registers: the input could alias the original.
-        FilterChannelStage stage = channel;
-        stage.envelope.thresholdGain = thresholdGain;
-
-        // Everything that can be is worked a lane-full of frames at a time; rows up to the
-        // next whole lane-full are padding.
-        constexpr int batch = lanesIn<Lanes4>;
-        constexpr int rows = chunkSize + batch;
-        const int paddedCount = (count + batch - 1) / batch * batch;
-
-        // The envelope's steps, then the exponentials of its release (from the chain's
-        // curve where it has one), then the sweep.
-        alignas (16) float envelopeValues[rows];
+        const int paddedCount = paddedLength (count);
         bool isExponent[rows];
         bool anyExponent = false;
         const float* const curve = chain.releaseCurve.data();
-        const bool curveFits = chain.releaseCurveLength == stage.envelope.releaseSamples;
+        const bool curveFits = chain.releaseCurveLength == envelope.releaseSamples;
 
         for (int i = 0; i < count; ++i)
         {
-            const auto step = stage.envelope.step (input[i]);
+            const auto step = envelope.step (input[i]);
             const bool fromCurve = curveFits && step.isExponent();
-            envelopeValues[i] = fromCurve ? curve[step.releasePosition] : step.valueOrExponent;
+            values[i] = fromCurve ? curve[step.releasePosition] : step.valueOrExponent;
             isExponent[i] = step.isExponent() && ! fromCurve;
             anyExponent = anyExponent || isExponent[i];
 
+            // A step in the release leaves the envelope's value to its caller.
             if (fromCurve && i == count - 1)
-                stage.envelope.value = envelopeValues[i];
+                envelope.value = values[i];
         }
 
         for (int i = count; i < paddedCount; ++i)
         {
-            envelopeValues[i] = 0.0f;
+            values[i] = 0.0f;
             isExponent[i] = false;
         }
 
@@ -170,18 +169,22 @@ namespace
         {
             for (int m = 0; m < paddedCount; m += batch)
             {
-                const Lanes4 exponents = load4 (envelopeValues + m);
+                const Lanes4 exponents = load4 (values + m);
                 const auto released = maskOf4 (isExponent + m);
                 if (anyOf (released))
-                    store4 (envelopeValues + m, select (released, maths::exp (exponents), exponents));
+                    store4 (values + m, select (released, maths::exp (exponents), exponents));
             }
 
-            // The envelope keeps the value of its last step.
             if (isExponent[count - 1])
-                stage.envelope.value = envelopeValues[count - 1];
+                envelope.value = values[count - 1];
         }
+    }
 
-        alignas (16) float sweptCutoffs[rows];
+    /** The cutoff the envelope sweeps to at every frame (padding rows repeat frame 0's). */
+    VLRP_CONTROL_STEP void sweepCutoffs (const FilterChannelStage& stage, const float* envelope, int count, ChunkControl& control,
+                                         float* swept) noexcept
+    {
+        const int paddedCount = paddedLength (count);
         for (int i = count; i < paddedCount; ++i)
         {
             control.cutoff[i] = control.cutoff[0];
@@ -189,73 +192,73 @@ namespace
         }
 
         for (int m = 0; m < paddedCount; m += batch)
-            store4 (sweptCutoffs + m, stage.sweptCutoff (load4 (envelopeValues + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+            store4 (swept + m, stage.sweptCutoff (load4 (envelope + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+    }
 
-        // Where both channels sweep alike (an idle envelope, moving settings), the second
-        // needs no coefficients of its own.
-        if (lane == 1 && takeFirstChannelsCoefficients (stage, sweptCutoffs, count, firstChannel, control))
-        {
-            channel.envelope = stage.envelope;
-            channel.lastCutoff = stage.lastCutoff;
-            channel.lastResonance = stage.lastResonance;
-            channel.coefficientUpdates = stage.coefficientUpdates;
-            channel.lowpass1.copyCoefficientsFrom (stage.lowpass1);
-            channel.lowpass2.copyCoefficientsFrom (stage.lowpass1);
-            return;
-        }
+    /** Channel 0's starting point, for channel 1 to compare its own with. */
+    VLRP_CONTROL_STEP void rememberFirstChannel (const FilterChannelStage& stage, const float* swept, int count, FirstChannelControl& first) noexcept
+    {
+        std::memcpy (first.sweptCutoff, swept, sizeof (float) * static_cast<size_t> (count));
+        first.lastCutoff = stage.lastCutoff;
+        first.lastResonance = stage.lastResonance;
+        first.coefficients = stage.lowpass1;
+        first.coefficientUpdates = stage.coefficientUpdates;
+    }
 
-        if (stereo && lane == 0)
-        {
-            auto& first = control.first;
-            std::memcpy (first.sweptCutoff, sweptCutoffs, sizeof (float) * static_cast<size_t> (count));
-            first.lastCutoff = stage.lastCutoff;
-            first.lastResonance = stage.lastResonance;
-            first.coefficients = stage.lowpass1;
-            first.coefficientUpdates = stage.coefficientUpdates;
-        }
-
-        // The coefficient updates of the chunk, gathered so that a lane-full is computed at a
-        // time.
-        int updateFrame[chunkSize];
-        alignas (16) float cutoffs[rows];
-        alignas (16) float resonances[rows];
+    /** The frames of a chunk where the low-pass coefficients change, with their targets and,
+        once worked out, their coefficients: gathered so that a lane-full is computed at a time. */
+    struct CoefficientUpdates
+    {
+        int count;
+        int frame[chunkSize];
+        alignas (16) float cutoff[rows];
+        alignas (16) float resonance[rows];
         alignas (16) float b0[rows], b1[rows], b2[rows], fb1[rows], fb2[rows];
-        int numUpdates = 0;
+    };
 
+    /** Records each frame whose swept cutoff or resonance differs from the present target;
+        the stage takes each as its new target. */
+    VLRP_CONTROL_STEP void findCoefficientUpdates (FilterChannelStage& stage, const float* swept, const float* resonance, int count,
+                                                   CoefficientUpdates& updates) noexcept
+    {
+        int n = 0;
         for (int i = 0; i < count; ++i)
         {
-            const float cutoff = sweptCutoffs[i];
-            const float resonance = control.resonance[i];
-
-            if (stage.takeCoefficientTarget (cutoff, resonance))
+            if (stage.takeCoefficientTarget (swept[i], resonance[i]))
             {
-                updateFrame[numUpdates] = i;
-                cutoffs[numUpdates] = cutoff;
-                resonances[numUpdates] = resonance;
-                ++numUpdates;
+                updates.frame[n] = i;
+                updates.cutoff[n] = swept[i];
+                updates.resonance[n] = resonance[i];
+                ++n;
             }
         }
 
-        for (int m = numUpdates; m % batch != 0; ++m)
+        for (int m = n; m % batch != 0; ++m)
         {
-            cutoffs[m] = cutoffs[0];
-            resonances[m] = resonances[0];
+            updates.cutoff[m] = updates.cutoff[0];
+            updates.resonance[m] = updates.resonance[0];
         }
 
-        // In three passes, so that the sines and cosines are worked a lane-full at a time
-        // and every row is stored long before it is loaded again.
-        alignas (16) float w0[rows], q[rows], sinW0[rows], cosW0[rows];
+        updates.count = n;
+    }
 
-        for (int m = 0; m < numUpdates; m += batch)
+    /** Every update's coefficients, in three passes so that the sines and cosines are worked
+        a lane-full at a time and every row is stored long before it is loaded again. */
+    VLRP_CONTROL_STEP void computeCoefficientUpdates (float sampleRate, CoefficientUpdates& updates) noexcept
+    {
+        alignas (16) float w0[rows], q[rows], sinW0[rows], cosW0[rows];
+        const int n = updates.count;
+
+        for (int m = 0; m < n; m += batch)
         {
             Lanes4 angle, quality;
-            LowpassCoefficients<Lanes4>::angleAndQ (load4 (cutoffs + m), stage.sampleRate, load4 (resonances + m), angle, quality);
+            LowpassCoefficients<Lanes4>::angleAndQ (load4 (updates.cutoff + m), sampleRate, load4 (updates.resonance + m), angle, quality);
             store4 (w0 + m, angle);
             store4 (q + m, quality);
         }
 
         // A pair at a time: two doubles fill a register.
-        for (int m = 0; m < numUpdates; m += 2)
+        for (int m = 0; m < n; m += 2)
         {
             Lanes angle, sine, cosine;
             std::memcpy (&angle, w0 + m, sizeof (angle));
@@ -264,24 +267,28 @@ namespace
             std::memcpy (cosW0 + m, &cosine, sizeof (cosine));
         }
 
-        for (int m = 0; m < numUpdates; m += batch)
+        for (int m = 0; m < n; m += batch)
         {
             const auto c = LowpassCoefficients<Lanes4>::fromAngle (load4 (sinW0 + m), load4 (cosW0 + m), load4 (q + m));
-            store4 (b0 + m, c.b0);
-            store4 (b1 + m, c.b1);
-            store4 (b2 + m, c.b2);
-            store4 (fb1 + m, c.fb1);
-            store4 (fb2 + m, c.fb2);
+            store4 (updates.b0 + m, c.b0);
+            store4 (updates.b1 + m, c.b1);
+            store4 (updates.b2 + m, c.b2);
+            store4 (updates.fb1 + m, c.fb1);
+            store4 (updates.fb2 + m, c.fb2);
         }
+    }
 
-        // Each frame takes the coefficients of the latest update at or before it.
-        LowpassCoefficients<float> current = stage.lowpass1;
-
+    /** Each frame's row takes, in the channel's lane, the coefficients of the latest update
+        at or before it (before the first, those it started with). Returns the last frame's. */
+    VLRP_CONTROL_STEP LowpassCoefficients<float> fillCoefficientRows (LowpassCoefficients<float> current, const CoefficientUpdates& updates,
+                                                                      int count, int lane, ChunkControl& control) noexcept
+    {
+        const int numUpdates = updates.count;
         for (int i = 0, next = 0; i < count; ++i)
         {
-            if (next < numUpdates && updateFrame[next] == i)
+            if (next < numUpdates && updates.frame[next] == i)
             {
-                current = { b0[next], b1[next], b2[next], fb1[next], fb2[next] };
+                current = { updates.b0[next], updates.b1[next], updates.b2[next], updates.fb1[next], updates.fb2[next] };
                 ++next;
             }
 
@@ -293,13 +300,65 @@ namespace
             row.fb2[lane] = current.fb2;
         }
 
+        return current;
+    }
+
+    /** Everything the control pass changes in a channel, from the copy it worked on: the
+        one place its state goes back, so a field the pass comes to change belongs here.
+        (Copying the whole channel back would also bring its filter histories, which the
+        pass leaves alone, at a few percent of the chain's cost at rest.) */
+    VLRP_CONTROL_STEP void keepControlState (const FilterChannelStage& stage, FilterChannelStage& channel) noexcept
+    {
         channel.envelope = stage.envelope;
         channel.lastCutoff = stage.lastCutoff;
         channel.lastResonance = stage.lastResonance;
         channel.coefficientUpdates = stage.coefficientUpdates;
-        channel.lowpass1.copyCoefficientsFrom (current);
-        channel.lowpass2.copyCoefficientsFrom (current);
+        channel.lowpass1.copyCoefficientsFrom (stage.lowpass1);
+        channel.lowpass2.copyCoefficientsFrom (stage.lowpass1);
     }
+
+    /** One channel's envelope, swept cutoff and low-pass coefficients for every frame of a
+        chunk, into its lane of the control rows: FilterChannelStage::processSample without
+        the filtering. The steps work on a copy of the channel that the compiler can keep in
+        registers (the input could alias the original). */
+    // GCC cannot see that the steps fill every row they later read (up to the padded count).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
+                         float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
+    {
+        FilterChannelStage stage = channel;
+        stage.envelope.thresholdGain = thresholdGain;
+
+        alignas (16) float envelope[rows];
+        runEnvelope (stage.envelope, input, count, chain, envelope);
+
+        alignas (16) float swept[rows];
+        sweepCutoffs (stage, envelope, count, control, swept);
+
+        // Where both channels sweep alike (an idle envelope, moving settings), the second
+        // needs no coefficients of its own.
+        const bool tookFirstChannels = lane == 1 && takeFirstChannelsCoefficients (stage, swept, count, chain.filterChannels[0], control);
+
+        if (! tookFirstChannels)
+        {
+            if (stereo && lane == 0)
+                rememberFirstChannel (stage, swept, count, control.first);
+
+            CoefficientUpdates updates;
+            findCoefficientUpdates (stage, swept, control.resonance, count, updates);
+            computeCoefficientUpdates (stage.sampleRate, updates);
+
+            const auto last = fillCoefficientRows (stage.lowpass1, updates, count, lane, control);
+            stage.lowpass1.copyCoefficientsFrom (last);
+            stage.lowpass2.copyCoefficientsFrom (last);
+        }
+
+        keepControlState (stage, channel);
+    }
+#pragma GCC diagnostic pop
+
+#undef VLRP_CONTROL_STEP
 
     //==============================================================================
     Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }

@@ -6,10 +6,10 @@ JOBS        ?= $(shell nproc)
 SITE_BASE   ?= https://velour.example
 CMAKE_FLAGS ?=
 
-BUILD_PACKAGES := cmake g++ make pkg-config python3 juce-modules-source nlohmann-json3-dev \
+BUILD_PACKAGES := cmake g++ make pkg-config python3 dpkg-dev juce-modules-source nlohmann-json3-dev \
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
-TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils audacity xvfb xauth x11-utils xdotool imagemagick sox \
+TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity xvfb xauth x11-utils xdotool imagemagick sox \
 	clang-14 libclang-rt-14-dev clang-format-14 python3 procps file
 RUN_PACKAGES := xvfb
 
@@ -37,12 +37,23 @@ deps:
 test-deps: deps
 	$(call install_missing,$(TEST_PACKAGES))
 
+# One tree serves `make run`, `make test` and `make deb`, compiled as Debian compiles the
+# package (debian/buildflags.mk): the programs the tests run are the ones it ships, and
+# the package build compiles again only what differs. CMake reads no CPPFLAGS: they join
+# the compiler's flags, as debhelper's do.
+include debian/buildflags.mk
+build_flag = $$(dpkg-buildflags --get $(1))
+LINUX_FLAGS = -DCMAKE_C_FLAGS="$(call build_flag,CFLAGS) $(call build_flag,CPPFLAGS)" \
+	-DCMAKE_CXX_FLAGS="$(call build_flag,CXXFLAGS) $(call build_flag,CPPFLAGS)" \
+	$(foreach kind,EXE SHARED MODULE,-DCMAKE_$(kind)_LINKER_FLAGS="$(call build_flag,LDFLAGS)") \
+	-DCMAKE_BUILD_RPATH_USE_ORIGIN=ON -DCMAKE_VERBOSE_MAKEFILE=OFF
+
 # A tree is configured once its packages are in (make -j).
 configure-run: deps
 configure-test: test-deps
 configure-%:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
-		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(CMAKE_FLAGS) >/dev/null
+		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(LINUX_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 # Tests never reach the network: their build has no update site, but for a
 # loopback server that a test names in VELOUR_TEST_SITE_BASE.
@@ -85,13 +96,15 @@ SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
 	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
 ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
+# A script's check, nothing of which the sanitizers see.
+UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 
 test-asan: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest -R '$(ASAN_TESTS)' -j4 --output-on-failure --timeout 600
+		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j4 --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
 # thread, the audio thread and the update check at once in every host.
@@ -149,16 +162,18 @@ test-arm64: arm64 build-for-test
 
 # ---------------------------------------------------------------------------
 # `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
-# built by dpkg-buildpackage in a tree of its own with the same site address as
-# any build. `make test-package` checks them, installs them, uses them and
-# removes them again (root, or sudo).
+# built by dpkg-buildpackage with the same site address as any build. `make
+# test-package` checks them, installs them, uses them and removes them again (root,
+# or sudo).
 PACKAGE_TOOLS := debhelper dpkg-dev lintian appstream desktop-file-utils groff-base xz-utils
 DIST ?= dist
 
+# The package is built in $(BUILD), configured for it by debhelper (without the pre-clean,
+# which would delete the tree): after the tests' build only the update site compiles again.
 deb: deps
 	$(call install_missing,$(PACKAGE_TOOLS))
-	rm -rf obj-*-linux-gnu debian/.debhelper debian/tmp
-	VELOUR_SITE_BASE="$(SITE_BASE)" dpkg-buildpackage -b -us -uc -j$(JOBS)
+	dh_clean
+	VELOUR_SITE_BASE="$(SITE_BASE)" VELOUR_BUILD_DIR="$(BUILD)" dpkg-buildpackage -b -nc -us -uc -j$(JOBS)
 	mkdir -p $(DIST)
 	rm -f $(DIST)/velour*.deb
 	version=$$(dpkg-parsechangelog -S Version); arch=$$(dpkg --print-architecture); \
@@ -182,6 +197,7 @@ test-format:
 	clang-format-14 --dry-run --Werror $(FORMAT_FILES)
 
 bench: build-for-test
+	cmake --build $(BUILD) --target velour_bench velour_paired_bench -j$(JOBS)
 	$(BUILD)/bench/velour_bench
 
 # Every one of the 2^32 float arguments of each of the chain's maths functions against

@@ -25,12 +25,18 @@ namespace
         return static_cast<std::int64_t> (value);
     }
 
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
     {
         for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
             if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-                return (*feature)->data;
+                return *feature;
         return nullptr;
+    }
+
+    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    {
+        const auto* feature = findFeature (features, uri);
+        return feature != nullptr ? feature->data : nullptr;
     }
 } // namespace
 
@@ -66,7 +72,7 @@ std::unique_ptr<InstanceFeatures> InstanceFeatures::from (const LV2_Feature* con
 {
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (hostFeatures, LV2_URID__map));
     const auto* hostOptions = static_cast<const LV2_Options_Option*> (featureData (hostFeatures, LV2_OPTIONS__options));
-    if (map == nullptr || map->map == nullptr || hostOptions == nullptr)
+    if (map == nullptr || map->map == nullptr)
         return nullptr;
 
     const NumberTypes types { *map };
@@ -81,13 +87,19 @@ std::unique_ptr<InstanceFeatures> InstanceFeatures::from (const LV2_Feature* con
     };
 
     std::unique_ptr<InstanceFeatures> result { new InstanceFeatures() };
+    const LV2_Options_Option none { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+    const LV2_Options_Option defaultMaximum { LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (kDefaultMaxBlockLength),
+                                              types.intType, &kDefaultMaxBlockLength };
+    const LV2_Options_Option fromNoHost[] = { defaultMaximum, none };
+    const auto* given = hostOptions != nullptr ? hostOptions : fromNoHost;
+
     std::size_t count = 0;
     // The array ends at the first option without a value, as the framework reads it.
-    for (auto* option = hostOptions; option->value != nullptr; ++option)
+    for (auto* option = given; option->value != nullptr; ++option)
         ++count;
     result->values.reserve (count); // the options point into it: it never grows past this
 
-    for (auto* option = hostOptions; option->value != nullptr; ++option)
+    for (auto* option = given; option->value != nullptr; ++option)
     {
         if (! isBlockKey (option->key))
         {
@@ -120,14 +132,27 @@ std::unique_ptr<InstanceFeatures> InstanceFeatures::from (const LV2_Feature* con
     if (result->maximum == 0)
         return nullptr;
 
-    result->options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+    result->options.push_back (none);
     result->optionsFeature = { LV2_OPTIONS__options, result->options.data() };
+    result->boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
 
-    for (auto* const* feature = hostFeatures; *feature != nullptr; ++feature)
+    for (auto* const* feature = hostFeatures; feature != nullptr && *feature != nullptr; ++feature)
     {
         const bool isOptions = (*feature)->URI != nullptr && std::strcmp ((*feature)->URI, LV2_OPTIONS__options) == 0;
         result->features.push_back (isOptions ? &result->optionsFeature : *feature);
     }
+
+    if (hostOptions == nullptr)
+        result->features.push_back (&result->optionsFeature);
+
+    // Without the host's promise, runs longer than the maximum are cut up before they
+    // reach the framework, which can then be promised them.
+    if (findFeature (hostFeatures, LV2_BUF_SIZE__boundedBlockLength) == nullptr)
+    {
+        result->splitRuns = true;
+        result->features.push_back (&result->boundedFeature);
+    }
+
     result->features.push_back (nullptr);
     return result;
 }

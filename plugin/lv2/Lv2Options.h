@@ -20,6 +20,10 @@ namespace vlrp::lv2
     it (a few per channel) stay in the tens of megabytes. */
 constexpr std::int64_t kMaxBlockLength = std::int64_t { 1 } << 22;
 
+/** The longest run given to an instance whose host names no maximum block length (it
+    offers no options): the host's longer runs reach it cut into pieces of this. */
+constexpr std::int32_t kDefaultMaxBlockLength = 4096;
+
 /** The rates an instance is made for. */
 constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1536000.0;
@@ -38,15 +42,23 @@ struct NumberTypes
 std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types);
 
 /** The host's features with the block-length options rewritten as four-byte
-    atom:Ints. Everything it points to lives as long as it does. */
+    atom:Ints, and with the options and the promise of bounded runs that the framework
+    insists on added where the host gives none. Everything it points to lives as long
+    as it does. */
 class InstanceFeatures
 {
 public:
-    /** Null when no instance can be made from them: no URID map, no options,
-        no maximum block length, or one that is not a whole number in 1..kMaxBlockLength.
+    /** Null when no instance can be made from them: no URID map, or options without a
+        maximum block length, or with one that is not a whole number in 1..kMaxBlockLength.
         A minimum or nominal block length that cannot be read is left out (the
-        framework does not need them). */
+        framework does not need them). A host without options gets
+        kDefaultMaxBlockLength. */
     static std::unique_ptr<InstanceFeatures> from (const LV2_Feature* const* hostFeatures);
+
+    /** True when the host did not promise to keep its runs within maxBlockLength(): the
+        instance must be given longer ones in pieces. */
+    bool runsNeedSplitting() const noexcept { return splitRuns; }
+    std::int32_t maxBlockLength() const noexcept { return maximum; }
 
     InstanceFeatures (const InstanceFeatures&) = delete;
     InstanceFeatures& operator= (const InstanceFeatures&) = delete;
@@ -61,8 +73,10 @@ private:
     std::vector<LV2_Options_Option> options;
     std::vector<std::int32_t> values;
     LV2_Feature optionsFeature {};
+    LV2_Feature boundedFeature {};
     std::vector<const LV2_Feature*> features;
     std::int32_t maximum = 0; // 0 until the host's maximum is read; a second one is refused
+    bool splitRuns = false;
 };
 
 /** Whether an instance can be made at this rate. */

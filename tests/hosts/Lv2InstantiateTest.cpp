@@ -1,21 +1,29 @@
 // The built LV2 binary's entry point, as hosts call it, over the ways hosts pass the
 // block lengths: the forms that hold a usable whole number make an instance, the
-// rest make none (null to the host), and nothing crashes.
+// rest make none (null to the host), and nothing crashes. A host that gives no
+// options or no bound on its runs is served in pieces, with the same sound and
+// nothing allocated.
 //
 //   velour_lv2_instantiate_test PATH/TO/libVelour.so
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -151,14 +159,283 @@ TEST (Lv2Instantiate, RefusesRatesAndHostsItCannotServe)
         SCOPED_TRACE (rate);
         EXPECT_EQ (instantiate (options, rate), nullptr);
     }
-    EXPECT_EQ (instantiate (options, 48000.0, false), nullptr) << "no options feature";
+
+    const LV2_Feature* nothing[] = { nullptr };
+    EXPECT_EQ (descriptor()->instantiate (descriptor(), 48000.0, "/nowhere/", nothing), nullptr) << "no URID map";
 
     auto* instance = instantiate (options, 192000.0);
     EXPECT_NE (instance, nullptr);
     if (instance != nullptr)
         descriptor()->cleanup (instance);
 }
+
+// The entry numbers the ports as the framework lays them out for a stereo effect, and
+// hosts are told that options and bounded runs are welcome but not needed.
+TEST (Lv2Instantiate, TheBundleDeclaresWhatTheEntryAssumes)
+{
+    const auto bundle = pluginBinary.substr (0, pluginBinary.find_last_of ('/') + 1);
+    std::ifstream file (bundle + "dsp.ttl");
+    ASSERT_TRUE (file.good()) << bundle << "dsp.ttl";
+    std::string ttl;
+    for (std::istreambuf_iterator<char> c (file), end; c != end; ++c)
+        if (*c != '\r') // the framework writes Windows line ends
+            ttl += *c;
+
+    const std::pair<int, const char*> ports[] = { { 0, "audio_in_1" }, { 1, "audio_in_2" }, { 2, "audio_out_1" }, { 3, "audio_out_2" }, { 4, "in" }, { 5, "out" } };
+    for (const auto& [index, symbol] : ports)
+        EXPECT_NE (ttl.find ("lv2:index " + std::to_string (index) + " ;\n\t\tlv2:symbol \"" + symbol + "\""), std::string::npos)
+            << "port " << index << " is not " << symbol;
+
+    EXPECT_NE (ttl.find ("\tlv2:requiredFeature\n\t\turid:map ;\n"), std::string::npos);
+    EXPECT_NE (ttl.find ("\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"), std::string::npos);
+}
+//==============================================================================
+// Runs as a host does them: every port connected, events in and out, the instance
+// activated. The allocation count covers the runs only.
+// On the thread that runs the instance only: the processor's update check has a thread
+// of its own.
+thread_local bool watchingAllocations = false;
+std::atomic<long> allocationsSeen { 0 };
+
+enum class HostKind
+{
+    boundedWithOptions,   // what the framework asks for: runs never past the maximum
+    unboundedWithOptions, // a maximum, but no promise to keep to it
+    noOptionsNoBound,     // lv2file: neither
+};
+
+class RunningInstance
+{
+public:
+    RunningInstance (HostKind kind, int32_t maximum)
+    {
+        const int32_t maxValue = maximum;
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, uridMap.map (maxBlock), sizeof (int32_t), uridMap.map (atomInt), &maxValue });
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
+        const LV2_Feature map { LV2_URID__map, &uridMap.feature };
+        const LV2_Feature bounded { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        const LV2_Feature optionsFeature { LV2_OPTIONS__options, options.data() };
+        std::vector<const LV2_Feature*> features { &map };
+        if (kind != HostKind::noOptionsNoBound)
+            features.push_back (&optionsFeature);
+        if (kind == HostKind::boundedWithOptions)
+            features.push_back (&bounded);
+        features.push_back (nullptr);
+
+        const auto* plugin = descriptor();
+        instance = plugin->instantiate (plugin, 48000.0, "/nowhere/", features.data());
+        if (instance == nullptr)
+            return;
+
+        sequenceType = uridMap.map (LV2_ATOM__Sequence);
+        plugin->activate (instance);
+    }
+
+    ~RunningInstance()
+    {
+        if (instance != nullptr)
+        {
+            descriptor()->deactivate (instance);
+            descriptor()->cleanup (instance);
+        }
+    }
+
+    RunningInstance (const RunningInstance&) = delete;
+    RunningInstance& operator= (const RunningInstance&) = delete;
+
+    bool made() const noexcept { return instance != nullptr; }
+
+    long firstRunAllocations = -1;
+
+    /** The instance's output for the input, given to it in runs of the given lengths. */
+    std::vector<float> process (const std::vector<float>& left, const std::vector<float>& right, const std::vector<uint32_t>& runs)
+    {
+        const auto* plugin = descriptor();
+        std::vector<float> inL (left), inR (right), outL (left.size()), outR (left.size());
+        std::vector<float> output;
+        std::size_t done = 0;
+
+        for (const auto frames : runs)
+        {
+            // Ports connected afresh for each run, at the run's place in the buffers, as
+            // hosts with a ring of buffers do.
+            void* const audio[] = { inL.data() + done, inR.data() + done, outL.data() + done, outR.data() + done };
+            for (uint32_t port = 0; port < 4; ++port)
+                plugin->connect_port (instance, port, audio[port]);
+
+            // The first run's events turn the noise floor off: its seed differs between
+            // instances of one process, and the instances here are held to the same bits.
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &uridMap.feature);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (eventsIn.data()), eventsIn.size());
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            if (done == 0)
+            {
+                LV2_Atom_Forge_Frame set;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &set, 0, uridMap.map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, uridMap.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, uridMap.map ("https://velour.example/plugins/velour:noise"));
+                lv2_atom_forge_key (&forge, uridMap.map (LV2_PATCH__value));
+                lv2_atom_forge_float (&forge, 0.0f);
+                lv2_atom_forge_pop (&forge, &set);
+            }
+            lv2_atom_forge_pop (&forge, &sequence);
+            auto* in = eventsIn.data();
+            auto* out = reinterpret_cast<LV2_Atom*> (eventsOut.data());
+            out->type = 0;
+            out->size = static_cast<uint32_t> (eventsOut.size() - sizeof (LV2_Atom));
+            plugin->connect_port (instance, 4, in);
+            plugin->connect_port (instance, 5, out);
+            plugin->connect_port (instance, 6, &latency);
+            plugin->connect_port (instance, 7, &freeWheeling);
+            plugin->connect_port (instance, 8, &enabled);
+
+            allocationsSeen = 0;
+            watchingAllocations = true;
+            plugin->run (instance, frames);
+            watchingAllocations = false;
+            if (done == 0)
+                firstRunAllocations = allocationsSeen.load();
+
+            // The host's event output holds a sequence again: the instance answered there.
+            EXPECT_EQ (out->type, sequenceType);
+            done += frames;
+        }
+
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            output.push_back (outL[i]);
+            output.push_back (outR[i]);
+        }
+        return output;
+    }
+
+private:
+    UridMap uridMap;
+    std::vector<LV2_Options_Option> options;
+    LV2_Handle instance = nullptr;
+    LV2_URID sequenceType = 0;
+    alignas (8) std::array<unsigned char, 16384> eventsIn {};
+    alignas (8) std::array<unsigned char, 16384> eventsOut {};
+    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
+};
+
+// Loud bursts that fire the envelope and quiet between them: every part of the chain moves.
+void burstsInto (std::vector<float>& left, std::vector<float>& right, std::size_t frames)
+{
+    uint32_t state = 12345;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float noise = static_cast<float> (state >> 8) / static_cast<float> (1 << 24) - 0.5f;
+        const float level = (i / 3000) % 2 == 0 ? 0.9f : 0.01f;
+        left.push_back (noise * level);
+        right.push_back (std::sin (0.01f * static_cast<float> (i)) * level);
+    }
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+TEST (Lv2Runs, HostsThatPromiseNoBoundAreServedInPiecesWithTheSameSound)
+{
+    ASSERT_NE (descriptor(), nullptr) << ::dlerror();
+
+    constexpr std::size_t frames = 3 * 4096 + 17;
+    std::vector<float> left, right;
+    burstsInto (left, right, frames);
+
+    RunningInstance whole (HostKind::boundedWithOptions, 16384);
+    ASSERT_TRUE (whole.made());
+    const auto expected = whole.process (left, right, { frames });
+
+    // Only a host's first run is watched for allocations: the framework's LV2 instance
+    // grows its buffer again whenever a run is longer than the one before (its own
+    // behaviour, whatever the host), which the later runs here are.
+    const struct
+    {
+        const char* name;
+        HostKind kind;
+        int32_t maximum;
+        std::vector<uint32_t> runs;
+    } cases[] = {
+        { "no options, one long run (4096 by default)", HostKind::noOptionsNoBound, 0, { frames } },
+        { "no options, runs of every length", HostKind::noOptionsNoBound, 0, { 8193, 1, 4095, 16 } },
+        { "a maximum of 1000 but no promise", HostKind::unboundedWithOptions, 1000, { 2500, 9805 } },
+        { "a bounded host within its maximum", HostKind::boundedWithOptions, 512, { 512, 300, 512, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<uint32_t> runs = c.runs;
+        std::size_t given = 0;
+        for (auto r : runs)
+            given += r;
+        // Bounded hosts keep to their maximum: the rest in runs of it.
+        while (given < frames)
+        {
+            const auto next = static_cast<uint32_t> (std::min<std::size_t> (frames - given, c.maximum > 0 ? static_cast<std::size_t> (c.maximum) : frames));
+            runs.push_back (next);
+            given += next;
+        }
+        ASSERT_EQ (given, frames);
+
+        RunningInstance instance (c.kind, c.maximum);
+        ASSERT_TRUE (instance.made());
+        EXPECT_TRUE (sameBits (instance.process (left, right, runs), expected));
+        EXPECT_EQ (instance.firstRunAllocations, 0) << "the first run allocated";
+    }
+}
+
+TEST (Lv2Runs, TheAllocationCountSeesARunPastTheMaximumOfABoundedHost)
+{
+    ASSERT_NE (descriptor(), nullptr) << ::dlerror();
+    std::vector<float> left, right;
+    burstsInto (left, right, 4096);
+
+    // A host that breaks its promise: the framework grows its buffers on the audio
+    // thread. Only hosts that make no promise are cut up.
+    RunningInstance instance (HostKind::boundedWithOptions, 512);
+    ASSERT_TRUE (instance.made());
+    instance.process (left, right, { 4096 });
+    EXPECT_GT (instance.firstRunAllocations, 0);
+}
 } // namespace
+
+// Every allocation in the process passes here; only those made during a run count.
+extern "C"
+{
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+
+    void* malloc (std::size_t size) noexcept
+    {
+        if (watchingAllocations)
+            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        if (watchingAllocations)
+            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        if (watchingAllocations)
+            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+        return __libc_realloc (p, size);
+    }
+}
 
 int main (int argc, char** argv)
 {

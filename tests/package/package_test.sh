@@ -56,6 +56,13 @@ check "the LV2 bundle is in /usr/lib/lv2" test -f "$unpacked/usr/lib/lv2/Velour.
 check "the VST3 bundle is in /usr/lib/vst3" test -d "$unpacked/usr/lib/vst3/Velour.vst3/Contents/x86_64-linux"
 check "the VST3 presets are in the system preset folder" \
     bash -c "ls '$unpacked'/usr/share/vst3/presets/Velour/Velour/*.vstpreset >/dev/null"
+# The package is built in the tests' tree: what it ships must carry the update site,
+# and not the tests' way of replacing it.
+shipped_programs=("$unpacked"/usr/bin/velour "$unpacked"/usr/lib/lv2/Velour.lv2/*.so \
+    "$unpacked"/usr/lib/vst3/Velour.vst3/Contents/x86_64-linux/*.so)
+check "the shipped programs name the update site and take no test address" \
+    bash -c 'for f in "$@"; do grep -q "https://velour.example" "$f" && ! grep -q VELOUR_TEST_SITE_BASE "$f" || exit 1; done' \
+    _ "${shipped_programs[@]}"
 
 # --- Installed.
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]}" >"$work/install.txt" 2>&1 \

@@ -86,7 +86,19 @@ bool writeLv2 (const juce::File& bundle, const juce::String& uri)
     const juce::String plainClass = "\ta lv2:Plugin ;\n";
     if (dsp.indexOf (plainClass) >= 0 && dsp.indexOf (plainClass) == dsp.lastIndexOf (plainClass))
         dsp = dsp.replace (plainClass, "\ta lv2:Plugin , lv2:LowpassPlugin ;\n");
-    if (! dsp.contains ("lv2:LowpassPlugin"))
+
+    // The options and bounded runs the framework asks hosts for: Velour makes do without
+    // them (a default maximum block length, longer runs cut up), so hosts that offer
+    // neither, such as lv2file, can load it.
+    const juce::String frameworkRequires = "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n"
+                                           "\t\tbufs:boundedBlockLength ;\n";
+    const juce::String frameworkOptional = "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n";
+    if (dsp.contains (frameworkRequires) && dsp.contains (frameworkOptional))
+        dsp = dsp.replace (frameworkRequires, "\tlv2:requiredFeature\n\t\turid:map ;\n")
+                  .replace (frameworkOptional, "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\topts:options ,\n"
+                                               "\t\tbufs:boundedBlockLength ;\n");
+
+    if (! dsp.contains ("lv2:LowpassPlugin") || ! dsp.contains ("\tlv2:requiredFeature\n\t\turid:map ;\n"))
     {
         std::fprintf (stderr, "velour-presets: %s does not declare the plugin as expected\n",
                       dspFile.getFullPathName().toRawUTF8());

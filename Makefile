@@ -202,8 +202,8 @@ bench: build-for-test
 
 # Every one of the 2^32 float arguments of each of the chain's maths functions against
 # the correctly rounded value (MPFR where the C library's double is too close to call).
-# Minutes of both cores; not part of `make test`, which checks the kept hard cases and a
-# million random arguments per function.
+# Not part of `make test` (the README says how long it takes), which checks the kept hard
+# cases and a million random arguments per function.
 verify-maths: test-deps configure-test
 	cmake --build $(BUILD) --target verify-maths -j$(JOBS)
 	$(BUILD)/tools/maths/verify-maths

@@ -322,8 +322,10 @@ namespace
         the filtering. The steps work on a copy of the channel that the compiler can keep in
         registers (the input could alias the original). */
     // GCC cannot see that the steps fill every row they later read (up to the padded count).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
                          float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
     {
@@ -356,7 +358,9 @@ namespace
 
         keepControlState (stage, channel);
     }
-#pragma GCC diagnostic pop
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 
 #undef VLRP_CONTROL_STEP
 

@@ -14,10 +14,11 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/support/AllocationHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,11 +192,8 @@ TEST (Lv2Instantiate, TheBundleDeclaresWhatTheEntryAssumes)
 }
 //==============================================================================
 // Runs as a host does them: every port connected, events in and out, the instance
-// activated. The allocation count covers the runs only.
-// On the thread that runs the instance only: the processor's update check has a thread
-// of its own.
-thread_local bool watchingAllocations = false;
-std::atomic<long> allocationsSeen { 0 };
+// activated. Allocations are counted on the thread that runs the instance only (the
+// processor's update check has a thread of its own).
 
 enum class HostKind
 {
@@ -293,12 +291,9 @@ public:
             plugin->connect_port (instance, 7, &freeWheeling);
             plugin->connect_port (instance, 8, &enabled);
 
-            allocationsSeen = 0;
-            watchingAllocations = true;
-            plugin->run (instance, frames);
-            watchingAllocations = false;
+            const auto counts = vlrp::test::countWhileWatching ([&] { plugin->run (instance, frames); });
             if (done == 0)
-                firstRunAllocations = allocationsSeen.load();
+                firstRunAllocations = counts.allocations;
 
             // The host's event output holds a sequence again: the instance answered there.
             EXPECT_EQ (out->type, sequenceType);
@@ -407,35 +402,6 @@ TEST (Lv2Runs, TheAllocationCountSeesARunPastTheMaximumOfABoundedHost)
     EXPECT_GT (instance.firstRunAllocations, 0);
 }
 } // namespace
-
-// Every allocation in the process passes here; only those made during a run count.
-extern "C"
-{
-    void* __libc_malloc (std::size_t) noexcept;
-    void* __libc_calloc (std::size_t, std::size_t) noexcept;
-    void* __libc_realloc (void*, std::size_t) noexcept;
-
-    void* malloc (std::size_t size) noexcept
-    {
-        if (watchingAllocations)
-            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-        return __libc_malloc (size);
-    }
-
-    void* calloc (std::size_t count, std::size_t size) noexcept
-    {
-        if (watchingAllocations)
-            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, std::size_t size) noexcept
-    {
-        if (watchingAllocations)
-            allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-        return __libc_realloc (p, size);
-    }
-}
 
 int main (int argc, char** argv)
 {

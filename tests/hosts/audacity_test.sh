@@ -33,6 +33,7 @@ cleanup()
 trap cleanup EXIT
 source "$here/../support/checks.sh"
 source "$here/../support/xvfb.sh"
+source "$here/../support/host_renders.sh"
 mkdir -p "$artefacts"
 
 # --- A first start as on a fresh desktop, but with the script module on, no
@@ -102,8 +103,7 @@ check "Audacity answers on its script pipe" pipe "GetInfo: Type=Commands Format=
 # --- Processing: the same bits as velour-render (which plays no pre-roll here, as
 # Audacity plays none).
 cd "$work" || exit 1
-sox -n -r 48000 -c 2 -b 32 -e floating-point input.wav synth 3 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
-samples() { sox "$1" -t f32 - 2>/dev/null | md5sum; }
+host_test_input input.wav
 applied_equals_render()   # applied_equals_render NAME EFFECT_COMMAND RENDER_OPTIONS...
 {
     local name="$1" command="$2"
@@ -111,9 +111,7 @@ applied_equals_render()   # applied_equals_render NAME EFFECT_COMMAND RENDER_OPT
     pipe "SelectAll:" "RemoveTracks:" "Import2: Filename=\"$work/input.wav\"" "SelectAll:" "$command" \
         "Export2: Filename=\"$work/audacity-$name.wav\" NumChannels=2" || return 1
     "$render" input.wav "render-$name.wav" --preroll 0 "$@" || return 1
-    [ "$(soxi -e "audacity-$name.wav" 2>/dev/null)" = "Floating Point PCM" ] || { echo "  not a float export"; return 1; }
-    [ "$(samples "audacity-$name.wav")" = "$(samples "render-$name.wav")" ] \
-        || { sox -m -v 1 "audacity-$name.wav" -v -1 "render-$name.wav" -n stats 2>&1 | grep -E "Max level|RMS lev" | sed 's/^/  /'; return 1; }
+    same_float_samples "audacity-$name.wav" "render-$name.wav"
 }
 check "Velour at its defaults in Audacity equals velour-render, bit for bit" applied_equals_render defaults "Velour:"
 

@@ -15,6 +15,7 @@ uri=https://velour.example/plugins/velour
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/../support/checks.sh"
+source "$here/../support/host_renders.sh"
 
 # Only this build's Velour on the plugin path.
 export HOME="$work/home"
@@ -23,8 +24,7 @@ mkdir -p "$HOME" "$LV2_PATH"
 ln -s "$bundle" "$LV2_PATH/Velour.lv2"
 cd "$work" || exit 1
 
-sox -n -r 48000 -c 2 -b 32 -e floating-point input.wav synth 3 sine 110 sine 2500 tremolo 4 90 gain -3 2>/dev/null
-samples() { sox "$1" -t f32 - 2>/dev/null | md5sum; }
+host_test_input input.wav
 
 lv2file_equals_render()   # lv2file_equals_render NAME LV2FILE_OPTIONS... -- RENDER_OPTIONS...
 {
@@ -35,9 +35,7 @@ lv2file_equals_render()   # lv2file_equals_render NAME LV2FILE_OPTIONS... -- REN
     timeout 60 lv2file "${options[@]}" --ignore-clipping -i input.wav -o "lv2file-$name.wav" "$uri" \
         >"lv2file-$name.log" 2>&1 || { tail -5 "lv2file-$name.log"; return 1; }
     "$render" input.wav "render-$name.wav" --preroll 0 "$@" || return 1
-    [ "$(soxi -e "lv2file-$name.wav" 2>/dev/null)" = "Floating Point PCM" ] || { echo "  not written as float"; return 1; }
-    [ "$(samples "lv2file-$name.wav")" = "$(samples "render-$name.wav")" ] \
-        || { sox -m -v 1 "lv2file-$name.wav" -v -1 "render-$name.wav" -n stats 2>&1 | grep -E "Max level|RMS lev" | sed 's/^/  /'; return 1; }
+    same_float_samples "lv2file-$name.wav" "render-$name.wav"
 }
 
 listed() { lv2file -l 2>&1 | grep -q "$uri"; }

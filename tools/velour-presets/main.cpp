@@ -93,12 +93,13 @@ bool writeLv2 (const juce::File& bundle, const juce::String& uri)
     const juce::String frameworkRequires = "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n"
                                            "\t\tbufs:boundedBlockLength ;\n";
     const juce::String frameworkOptional = "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ;\n";
+    const juce::String velourRequires = "\tlv2:requiredFeature\n\t\turid:map ;\n";
     if (dsp.contains (frameworkRequires) && dsp.contains (frameworkOptional))
-        dsp = dsp.replace (frameworkRequires, "\tlv2:requiredFeature\n\t\turid:map ;\n")
+        dsp = dsp.replace (frameworkRequires, velourRequires)
                   .replace (frameworkOptional, "\tlv2:optionalFeature\n\t\tlv2:hardRTCapable ,\n\t\topts:options ,\n"
                                                "\t\tbufs:boundedBlockLength ;\n");
 
-    if (! dsp.contains ("lv2:LowpassPlugin") || ! dsp.contains ("\tlv2:requiredFeature\n\t\turid:map ;\n"))
+    if (! dsp.contains ("lv2:LowpassPlugin") || ! dsp.contains (velourRequires))
     {
         std::fprintf (stderr, "velour-presets: %s does not declare the plugin as expected\n",
                       dspFile.getFullPathName().toRawUTF8());

@@ -16,14 +16,15 @@ namespace
     const juce::Colour kStripInk { 0xFF2A2A2A };
     const juce::Colour kPlateFallback { 0xFF565769 };
 
-    constexpr int kDesignWidth = 920;
+    constexpr int kDesignWidth = VelourAudioProcessorEditor::kDesignWidth;
     constexpr int kPanelHeight = 421;
+    constexpr double kLargestScale = static_cast<double> (VelourAudioProcessorEditor::kMaximumWidth) / kDesignWidth;
     constexpr int kBannerHeight = 24;
 
     constexpr std::array<int, 7> kVuSegmentX { 719, 742, 766, 790, 813, 837, 861 };
 
     // Where the design block sits in an editor of the given size: one uniform
-    // scale, never above 1, centred.
+    // scale, never above the artwork's own resolution, centred.
     struct Placement
     {
         double scale;
@@ -36,7 +37,7 @@ namespace
         const auto scale = (width >= 1 && height >= 1)
                                ? juce::jmin (static_cast<double> (height) / static_cast<double> (designH),
                                              static_cast<double> (width) / static_cast<double> (kDesignWidth),
-                                             1.0)
+                                             kLargestScale)
                                : 1.0;
 
         return { scale,
@@ -108,9 +109,14 @@ VelourAudioProcessorEditor::VelourAudioProcessorEditor (VelourAudioProcessor& p)
 
     addChildComponent (updateBar);
 
+    // The size the panel was left at, from the state, else the starting size.
+    const auto savedWidth = velourProcessor.getEditorWidth();
+    const auto width = savedWidth > 0 ? savedWidth : kStartingWidth;
+    velourProcessor.editorShown (true);
+
     setResizable (true, true);
     applySizeLimits();
-    setSize (736, 337);
+    setSize (width, juce::roundToInt (width * static_cast<double> (kPanelHeight) / kDesignWidth));
 
     updateValueLabels();
     updateLeds();
@@ -122,6 +128,7 @@ VelourAudioProcessorEditor::~VelourAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel (nullptr);
+    velourProcessor.editorShown (false);
 }
 
 juce::String VelourAudioProcessorEditor::parameterName (const char* parameterId) const
@@ -192,7 +199,8 @@ void VelourAudioProcessorEditor::applySizeLimits()
     if (auto* boundsConstrainer = getConstrainer())
         boundsConstrainer->setFixedAspectRatio (juce::jmax (0.0, static_cast<double> (kDesignWidth) / designH));
 
-    setResizeLimits (460, juce::roundToInt (designH * 0.5), kDesignWidth, designH);
+    setResizeLimits (kMinimumWidth, juce::roundToInt (designH * 0.5), kMaximumWidth,
+                     juce::roundToInt (designH * kLargestScale));
 }
 
 void VelourAudioProcessorEditor::resized()
@@ -222,6 +230,9 @@ void VelourAudioProcessorEditor::resized()
 
     if (updateBarShown)
         updateBar.setBounds (0, kPanelHeight, kDesignWidth, kBannerHeight);
+
+    if (getWidth() > 0)
+        velourProcessor.editorResized (getWidth());
 
     const auto placement = placementFor (getWidth(), getHeight(), designHeight());
     const auto scale = static_cast<float> (placement.scale);
@@ -347,7 +358,7 @@ void VelourAudioProcessorEditor::refreshUpdateBanner()
     updateBar.setVisible (shown);
 
     // Keep the current scale while the design height grows or shrinks by the strip.
-    const auto proportion = juce::jlimit (0.5, 1.0, getWidth() / static_cast<double> (kDesignWidth));
+    const auto proportion = juce::jlimit (0.5, kLargestScale, getWidth() / static_cast<double> (kDesignWidth));
     setSize (juce::roundToInt (kDesignWidth * proportion), juce::roundToInt (designHeight() * proportion));
 
     applySizeLimits();

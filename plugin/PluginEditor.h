@@ -18,6 +18,13 @@ class VelourAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer
 {
 public:
+    // Widths of the panel in its own pixels: from half the design size up to twice
+    // it (the artwork is drawn at twice the design size); it starts at 80 %.
+    static constexpr int kDesignWidth = 920;
+    static constexpr int kMinimumWidth = kDesignWidth / 2;
+    static constexpr int kMaximumWidth = kDesignWidth * 2;
+    static constexpr int kStartingWidth = 736;
+
     explicit VelourAudioProcessorEditor (VelourAudioProcessor&);
     ~VelourAudioProcessorEditor() override;
 

@@ -16,6 +16,9 @@ namespace vlrp
 {
 namespace
 {
+    // The root of every state and preset Velour writes.
+    constexpr const char* kStateType = "Velour";
+
     using Attributes = juce::AudioParameterFloatAttributes;
 
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
@@ -90,7 +93,7 @@ VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Velour"), createParameterLayout()),
+      parameters (*this, nullptr, juce::Identifier (kStateType), createParameterLayout()),
       updateWorker (fetcher, siteBase != nullptr ? siteBase : defaultSiteBase())
 {
     updateWorker.start();
@@ -171,6 +174,18 @@ juce::AudioProcessorEditor* VelourAudioProcessor::createEditor()
     return new VelourAudioProcessorEditor (*this);
 }
 
+namespace
+{
+    const juce::Identifier kEditorWidthAttribute { "editorWidth" };
+
+    // The widths the panel can take; anything else in a state is ignored.
+    bool isKeptEditorWidth (int width)
+    {
+        return width >= VelourAudioProcessorEditor::kMinimumWidth && width <= VelourAudioProcessorEditor::kMaximumWidth
+               && width != VelourAudioProcessorEditor::kStartingWidth;
+    }
+} // namespace
+
 void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
@@ -195,7 +210,13 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.sort (order, nullptr, true);
 
     if (const auto xml = state.createXml())
+    {
+        // Only a panel that was resized says so: states at the starting size stay
+        // as earlier versions wrote them, and those versions ignore the attribute.
+        if (const auto width = editorWidth.load(); isKeptEditorWidth (width))
+            xml->setAttribute (kEditorWidthAttribute, width);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -249,12 +270,25 @@ namespace
     }
 } // namespace
 
+bool VelourAudioProcessor::isRestorableState (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml (data, sizeInBytes);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (kStateType);
+}
+
 void VelourAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
+
+    if (! editorOpen.load())
+    {
+        const auto width = xml->getIntAttribute (kEditorWidthAttribute);
+        editorWidth.store (isKeptEditorWidth (width) ? width : 0);
+    }
+    xml->removeAttribute (kEditorWidthAttribute);
 
     auto newState = juce::ValueTree::fromXml (*xml);
 

@@ -55,6 +55,16 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
+    // Whether a blob is a state this processor restores (the others it ignores).
+    static bool isRestorableState (const void* data, int sizeInBytes);
+
+    // The panel's size travels in the state as its width in the editor's own
+    // pixels (0: the starting size). An open panel keeps its size when a state or
+    // preset is restored, and its own size is what the next save stores.
+    int getEditorWidth() const noexcept { return editorWidth.load(); }
+    void editorResized (int width) noexcept { editorWidth.store (width); }
+    void editorShown (bool shown) noexcept { editorOpen.store (shown); }
+
     // Output level after the output gain, linear full scale; written by the audio thread.
     std::atomic<float> meterLevel { 0.0f };
 
@@ -65,6 +75,9 @@ private:
     SignalChain chain;
 
     UpdateCheckWorker updateWorker;
+
+    std::atomic<int> editorWidth { 0 };
+    std::atomic<bool> editorOpen { false };
 
     std::atomic<float>* cutoffValue = nullptr;
     std::atomic<float>* resonanceValue = nullptr;

@@ -116,7 +116,9 @@ TEST_F (EditorTest, OneUniformTransformPlacesTheDesignBlock)
         { "wider than the aspect", 920, 300, 300.0 / 421.0, 132, 0 },
         { "taller than the aspect", 460, 400, 0.5, 0, 95 },
         { "smallest", 460, 210, 210.0 / 421.0, 1, 0 },
-        { "larger than the design", 1200, 600, 1.0, 140, 90 },
+        { "between the design and twice it", 1200, 600, 1200.0 / 920.0, 0, 26 },
+        { "twice the design", 1840, 842, 2.0, 0, 0 },
+        { "larger than twice the design", 2000, 1000, 2.0, 80, 79 },
         { "zero width", 0, 337, 1.0, -460, -42 },
         { "zero height", 736, 0, 1.0, -92, -210 },
     };
@@ -194,19 +196,65 @@ TEST_F (EditorTest, SizeLimitsKeepThePanelAspect)
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 920.0 / 421.0);
     EXPECT_EQ (constrainer->getMinimumWidth(), 460);
     EXPECT_EQ (constrainer->getMinimumHeight(), 210);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 920);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 421);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1840);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 842);
 
-    // A host asking for more gets the design size, never an enlarged panel.
-    editor.setBoundsConstrained ({ 0, 0, 2000, 1000 });
-    EXPECT_EQ (editor.getWidth(), 920);
-    EXPECT_EQ (editor.getHeight(), 421);
+    // A host asking for more gets twice the design size, the artwork's own resolution.
+    editor.setBoundsConstrained ({ 0, 0, 4000, 2000 });
+    EXPECT_EQ (editor.getWidth(), 1840);
+    EXPECT_EQ (editor.getHeight(), 842);
 
     // Without an offered update the banner stays out of the layout across ticks.
     editor.setSize (736, 337);
     editor.timerCallback();
     EXPECT_FALSE (childAt<vtk::ui::UpdateNoticeBar> (editor, kUpdateBar).isVisible());
     EXPECT_EQ (editor.getHeight(), 337);
+}
+
+// At twice the design size the photograph is drawn pixel for pixel; a panel that
+// was resized opens again at its size, from the processor or from a saved state.
+TEST_F (EditorTest, PanelGrowsToTheArtworksOwnSizeAndReopensAtItsSize)
+{
+    const auto artwork = juce::ImageCache::getFromMemory (BinaryData::base_jpg, BinaryData::base_jpgSize);
+    ASSERT_EQ (artwork.getWidth(), 1840);
+    {
+        VelourAudioProcessorEditor editor (processor);
+        editor.setSize (1840, 842);
+        const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds());
+
+        // The brushed plate between the logo and the meter, where nothing is drawn over it.
+        double difference = 0.0;
+        int pixels = 0;
+        for (int y = 20; y < 120; y += 3)
+            for (int x = 700; x < 1200; x += 3, ++pixels)
+            {
+                const auto a = snapshot.getPixelAt (x, y), b = artwork.getPixelAt (x, y);
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                              + std::abs (a.getBlue() - b.getBlue());
+            }
+        EXPECT_LT (difference / (3.0 * pixels), 1.0) << "the plate is the photograph's own pixels";
+        EXPECT_EQ (processor.getEditorWidth(), 1840);
+    }
+
+    const auto reopened = [this] {
+        VelourAudioProcessorEditor editor (processor);
+        return editor.getBounds().withZeroOrigin();
+    };
+    EXPECT_EQ (reopened(), juce::Rectangle<int> (1840, 842));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    vlrp::VelourAudioProcessor other { nullptr, "" };
+    other.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    VelourAudioProcessorEditor editor (other);
+    EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (1840, 842));
+
+    // While it is open, a restored state or preset leaves its size alone.
+    vlrp::VelourAudioProcessor small { nullptr, "" };
+    juce::MemoryBlock startingSize;
+    small.getStateInformation (startingSize);
+    other.setStateInformation (startingSize.getData(), static_cast<int> (startingSize.getSize()));
+    EXPECT_EQ (other.getEditorWidth(), 1840);
 }
 
 TEST_F (EditorTest, ClicksReachKnobsAndSwitchesAndPassThroughEverythingElse)

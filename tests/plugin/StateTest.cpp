@@ -336,6 +336,56 @@ TEST (State, RestoresAStateSavedByVersion1_0_1)
         EXPECT_NEAR (values[i], expected[i], 1.0e-5f) << kIds[i];
 }
 
+// The panel's size rides in the state as one attribute of the root, written only
+// when the panel was resized: states at the starting size are as 1.0.1 wrote them,
+// and 1.0.1, which hands the whole tree to the framework, ignores the attribute.
+TEST (State, PanelWidthTravelsInTheStateAndOlderVersionsIgnoreIt)
+{
+    VelourAudioProcessor resized { nullptr, "" };
+    juce::MemoryBlock atStartingSize;
+    resized.getStateInformation (atStartingSize);
+    EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (atStartingSize.getData(), static_cast<int> (atStartingSize.getSize()))
+                      ->hasAttribute ("editorWidth"));
+
+    setNonDefaults (resized);
+    resized.editorResized (1380);
+    juce::MemoryBlock saved;
+    resized.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("editorWidth"), 1380);
+
+    VelourAudioProcessor now { nullptr, "" };
+    restore (now, saved);
+    EXPECT_EQ (now.getEditorWidth(), 1380);
+    EXPECT_EQ (allValues (now), allValues (resized));
+
+    // How 1.0.1 restores: the framework's tree from the XML, as it stands.
+    VelourAudioProcessor older { nullptr, "" };
+    older.getValueTreeState().replaceState (juce::ValueTree::fromXml (*xml));
+    EXPECT_EQ (allValues (older), allValues (resized));
+
+    // A state of 1.0.1 gives the starting size.
+    juce::MemoryBlock from101;
+    ASSERT_TRUE (juce::File (VELOUR_STATE_FIXTURES).getChildFile ("plugin-1.0.1.bin").loadFileAsData (from101));
+    restore (now, from101);
+    EXPECT_EQ (now.getEditorWidth(), 0);
+
+    for (const auto* width : { "abc", "", "0", "459", "1841", "-920", "99999999999", "736" })
+    {
+        SCOPED_TRACE (width);
+        auto odd = std::make_unique<juce::XmlElement> (*xml);
+        odd->setAttribute ("editorWidth", width);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*odd, blob);
+        VelourAudioProcessor p { nullptr, "" };
+        p.editorResized (1000);
+        restore (p, blob);
+        EXPECT_EQ (p.getEditorWidth(), 0) << "the starting size";
+        EXPECT_EQ (allValues (p), allValues (resized)) << "the values still load";
+    }
+}
+
 TEST (Buses, AcceptsMatchingMonoOrStereoOnly)
 {
     using Set = juce::AudioChannelSet;

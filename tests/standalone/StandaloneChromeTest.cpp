@@ -112,4 +112,25 @@ TEST_F (StandaloneChrome, AudioMenuHasOneItemThatOpensTheSettingsDialog)
     pump (100);
     EXPECT_EQ (modal.getNumModalComponents(), 0);
 }
+// With the app's presets the bar reads "Audio", "Presets"; each index has its own menu.
+TEST_F (StandaloneChrome, PresetsMenuFollowsTheAudioMenu)
+{
+    vtk::standalone::NativeChromeWindow window ("Velour", juce::Colours::black, settings.get());
+    auto& processor = *window.getAudioProcessor();
+    vtk::standalone::PresetsMenu presets (processor, vtk::presets::createPresetCatalogue (processor), [] (const juce::String&) {});
+    vtk::standalone::AudioSettingsMenu menu (window.getPluginHolder(), &presets);
+
+    EXPECT_EQ (menu.getMenuBarNames(), (juce::StringArray { "Audio", "Presets" }));
+    EXPECT_EQ (menu.getMenuForIndex (0, "Audio").getNumItems(), 1);
+    EXPECT_GT (menu.getMenuForIndex (1, "Presets").getNumItems(), 9);
+
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
+    menu.menuItemSelected (vtk::standalone::PresetsMenu::firstFactoryItemId, 0); // the Audio menu has no such item
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before);
+    menu.menuItemSelected (vtk::standalone::PresetsMenu::firstFactoryItemId, 1);
+    processor.getStateInformation (after);
+    EXPECT_NE (after, before);
+}
 } // namespace

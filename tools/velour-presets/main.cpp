@@ -6,6 +6,7 @@
 // usage: velour-presets --lv2 BUNDLE_DIR --uri URI | --vst3 OUT_DIR --class-id HEX32
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
+#include "vtk/presets/VstPresetFile.h"
 
 #include <cstdio>
 #include <string>
@@ -111,27 +112,6 @@ bool writeLv2 (const juce::File& bundle, const juce::String& uri)
            && dspFile.replaceWithText (dsp);
 }
 
-// A VST3 preset file: the header with the component's class ID, the
-// component's state, and the list of chunks.
-juce::MemoryBlock vstPreset (const juce::String& classId, const juce::MemoryBlock& componentState)
-{
-    constexpr juce::int64 kHeaderSize = 4 + 4 + 32 + 8;
-    juce::MemoryBlock file;
-    juce::MemoryOutputStream out (file, false);
-    out.write ("VST3", 4);
-    out.writeInt (1);
-    out.write (classId.toRawUTF8(), 32);
-    out.writeInt64 (kHeaderSize + static_cast<juce::int64> (componentState.getSize()));
-    out.write (componentState.getData(), componentState.getSize());
-    out.write ("List", 4);
-    out.writeInt (1);
-    out.write ("Comp", 4);
-    out.writeInt64 (kHeaderSize);
-    out.writeInt64 (static_cast<juce::int64> (componentState.getSize()));
-    out.flush();
-    return file;
-}
-
 bool writeVst3 (const juce::File& folder, const juce::String& classId)
 {
     if (classId.length() != 32 || ! classId.containsOnly ("0123456789ABCDEF") || ! folder.createDirectory())
@@ -139,7 +119,7 @@ bool writeVst3 (const juce::File& folder, const juce::String& classId)
 
     for (const auto& preset : vlrp::factoryPresets())
     {
-        const auto file = vstPreset (classId, stateOf (preset));
+        const auto file = vtk::presets::makeVstPreset (classId, stateOf (preset));
         if (! folder.getChildFile (juce::String::fromUTF8 (preset.name.c_str()) + ".vstpreset")
                   .replaceWithData (file.getData(), file.getSize()))
             return false;

@@ -51,6 +51,9 @@ juce::String NoticeStrip::getText() const
 void NoticeStrip::update()
 {
     message.setText (getText(), juce::dontSendNotification);
+    // "Settings..." helps with the device and the settings file, not with a preset.
+    settingsButton.setVisible (std::any_of (notices.begin(), notices.end(),
+                                            [] (const auto& notice) { return notice.first != Topic::presets; }));
     setVisible (hasNotices());
     if (onChange)
         onChange();

@@ -17,7 +17,8 @@ public:
     enum class Topic
     {
         audioDevice,
-        settingsFile
+        settingsFile,
+        presets
     };
 
     NoticeStrip();

@@ -79,7 +79,18 @@ void LatticeStandaloneApp::initialise (const juce::String&)
         if (mainWindow != nullptr)
             mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::audioDevice, {});
     });
-    menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder());
+    if (auto catalogue = presets::createPresetCatalogue (*mainWindow->getPluginHolder()->processor))
+    {
+        presetsMenu = std::make_unique<PresetsMenu> (*mainWindow->getPluginHolder()->processor, std::move (catalogue),
+                                                     [this] (const juce::String& text) {
+                                                         if (text.isEmpty())
+                                                             mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::presets, {});
+                                                         else
+                                                             notify (NoticeStrip::Topic::presets, text);
+                                                     });
+        mainWindow->addKeyListener (presetsMenu.get());
+    }
+    menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder(), presetsMenu.get());
 
 #if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (menuModel.get(), nullptr, {});
@@ -111,6 +122,9 @@ void LatticeStandaloneApp::shutdown()
 #endif
 
     menuModel = nullptr;
+    if (mainWindow != nullptr && presetsMenu != nullptr)
+        mainWindow->removeKeyListener (presetsMenu.get());
+    presetsMenu = nullptr;
     deviceNoticeKeeper = nullptr;
     mainWindow = nullptr;
     quitSignals = nullptr;

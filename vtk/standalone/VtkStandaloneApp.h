@@ -10,7 +10,7 @@
 namespace vtk::standalone
 {
 // The desktop application: the house look, the settings file, the main window
-// hosting the effect, the "Audio" menu, and an orderly quit.
+// hosting the effect, the "Audio" and "Presets" menus, and an orderly quit.
 class LatticeStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -34,6 +34,7 @@ private:
     vtk::ui::LatticeLookAndFeel lookAndFeel;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<NativeChromeWindow> mainWindow;
+    std::unique_ptr<PresetsMenu> presetsMenu;
     std::unique_ptr<AudioSettingsMenu> menuModel;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<AudioDeviceNoticeKeeper> deviceNoticeKeeper;

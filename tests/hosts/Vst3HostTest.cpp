@@ -5,6 +5,7 @@
 #include "../update/LoopbackFeedServer.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
+#include "vtk/presets/VstPresetFile.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,95 @@ TEST_F (HostedVelour, LoadsEveryFactoryPresetFile)
     }
 }
 
+// The preset file a host writes and loads through the instance's VST3 extensions.
+struct VstPresetAccess : juce::ExtensionsVisitor
+{
+    const juce::MemoryBlock* toLoad = nullptr;
+    juce::MemoryBlock saved;
+    bool loaded = false;
+
+    void visitVST3Client (const VST3Client& client) override
+    {
+        if (toLoad != nullptr)
+            loaded = client.setPreset (*toLoad);
+        else
+            saved = client.getPreset();
+    }
+};
+
+bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
+{
+    VstPresetAccess access;
+    access.toLoad = &file;
+    plugin.getExtensions (access);
+    return access.loaded;
+}
+
+juce::MemoryBlock savePreset (juce::AudioPluginInstance& plugin)
+{
+    VstPresetAccess access;
+    plugin.getExtensions (access);
+    return access.saved;
+}
+
+juce::StringArray valueTexts (juce::AudioProcessor& processor)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < 10; ++i)
+        texts.add (processor.getParameters()[i]->getCurrentValueAsText());
+    return texts;
+}
+
+// The app saves and loads .vstpreset files of its own making: a host's preset
+// opens in the app, and the app's in a host, with the same ten values.
+TEST_F (HostedVelour, PresetsMoveBetweenAHostAndTheApp)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    for (const auto& value : kFixtureValues)
+    {
+        auto* parameter = plugin->getParameters()[value.index];
+        parameter->setValueNotifyingHost (parameter->getValueForText (value.text));
+    }
+
+    const auto hostPreset = savePreset (*plugin);
+    const auto reading = vtk::presets::readVstPreset (hostPreset, VELOUR_VST3_CLASS_ID);
+    ASSERT_TRUE (reading.isValid()) << reading.problem;
+    ASSERT_TRUE (vlrp::VelourAudioProcessor::isRestorableState (reading.componentState.getData(),
+                                                                static_cast<int> (reading.componentState.getSize())));
+    vlrp::VelourAudioProcessor app { nullptr, "" };
+    app.setStateInformation (reading.componentState.getData(), static_cast<int> (reading.componentState.getSize()));
+    EXPECT_EQ (valueTexts (app), valueTexts (*plugin));
+
+    vlrp::applyFactoryPreset (app.getValueTreeState(), vlrp::factoryPresets().back());
+    juce::MemoryBlock appState;
+    app.getStateInformation (appState);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (loadPreset (*second, vtk::presets::makeVstPreset (VELOUR_VST3_CLASS_ID, appState)));
+    EXPECT_EQ (valueTexts (*second), valueTexts (app));
+}
+
+// A host that scales plugin windows (a display at 200 %) sets the VST3 content
+// scale; the panel grows with it and reports the doubled size.
+TEST_F (HostedVelour, EditorFollowsTheHostsContentScale)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (736, 337));
+
+    editor->setScaleFactor (2.0f);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (1472, 674));
+
+    editor->setScaleFactor (1.0f);
+    EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (736, 337));
+}
+
 // A session saved by an earlier version must open with the same values in every
 // later one.
 TEST_F (HostedVelour, RestoresAHostStateSavedByVersion1_0_1)
@@ -354,10 +444,32 @@ int writeFixtures (const juce::File& folder)
                ? 0
                : 1;
 }
+// A preset file opened in a host and saved again by it, as a person moving a sound
+// from the app to a host and back does; prints the values the host shows.
+int resavePreset (const juce::File& in, const juce::File& out)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
+    juce::String error;
+    auto plugin = types.isEmpty() ? nullptr : formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    juce::MemoryBlock preset;
+    if (plugin == nullptr || ! in.loadFileAsData (preset) || ! loadPreset (*plugin, preset))
+        return 1;
+
+    for (int i = 0; i < 10; ++i)
+        std::printf ("%s: %s\n", plugin->getParameters()[i]->getName (64).toRawUTF8(),
+                     plugin->getParameters()[i]->getCurrentValueAsText().toRawUTF8());
+    const auto saved = savePreset (*plugin);
+    return ! saved.isEmpty() && out.replaceWithData (saved.getData(), saved.getSize()) ? 0 : 1;
+}
 } // namespace
 
 // usage: velour_vst3_host_test BUNDLE FIXTURES PRESETS [gtest options]
 //        velour_vst3_host_test BUNDLE FIXTURES PRESETS --write-fixtures
+//        velour_vst3_host_test BUNDLE FIXTURES PRESETS --resave-preset IN.vstpreset OUT.vstpreset
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -375,6 +487,8 @@ int main (int argc, char** argv)
 
     if (argc > 4 && juce::String (argv[4]) == "--write-fixtures")
         return writeFixtures (fixturesFolder);
+    if (argc > 6 && juce::String (argv[4]) == "--resave-preset")
+        return resavePreset (cwd.getChildFile (juce::String::fromUTF8 (argv[5])), cwd.getChildFile (juce::String::fromUTF8 (argv[6])));
 
     return RUN_ALL_TESTS();
 }

@@ -146,6 +146,10 @@ std::vector<juce::File> PresetsMenu::findUserPresets() const
 
 void PresetsMenu::chooseFileToSave()
 {
+    // A second press before the dialog has the keyboard must not replace it.
+    if (dialogOpen)
+        return;
+
     const auto folder = getUserPresetFolder();
     folder.createDirectory();
 
@@ -154,9 +158,11 @@ void PresetsMenu::chooseFileToSave()
 
     chooser = std::make_unique<juce::FileChooser> ("Save Preset", folder.getChildFile (name + kExtension),
                                                    juce::String ("*") + kExtension, kUseNativeDialogs);
+    dialogOpen = true;
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [this] (const juce::FileChooser& chosen) {
+                              dialogOpen = false;
                               if (chosen.getResult() != juce::File())
                                   saveTo (chosen.getResult());
                           });
@@ -164,13 +170,18 @@ void PresetsMenu::chooseFileToSave()
 
 void PresetsMenu::chooseFileToLoad()
 {
+    if (dialogOpen)
+        return;
+
     const auto folder = getUserPresetFolder();
     const auto start = folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     chooser = std::make_unique<juce::FileChooser> ("Load Preset", start, juce::String ("*") + kExtension,
                                                    kUseNativeDialogs);
+    dialogOpen = true;
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this] (const juce::FileChooser& chosen) {
+                              dialogOpen = false;
                               if (chosen.getResult() != juce::File())
                                   loadFrom (chosen.getResult());
                           });

@@ -66,6 +66,7 @@ private:
     std::function<void (const juce::String&)> tell;
     std::vector<juce::File> userPresetsShown;
     std::unique_ptr<juce::FileChooser> chooser;
+    bool dialogOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsMenu)
 };

@@ -368,7 +368,9 @@ TEST_F (PresetsMenuTest, FailedSavesAreToldAndLeaveNothingHalfWritten)
 
     // The disk fills up part-way through the write.
     {
-        struct sigaction ignore {}, previous {};
+        struct sigaction ignore
+        {
+        }, previous {};
         ignore.sa_handler = SIG_IGN;
         sigaction (SIGXFSZ, &ignore, &previous);
         rlimit limit {}, saved {};

@@ -3,7 +3,8 @@
 namespace vtk::standalone
 {
 AudioSettingsMenu::AudioSettingsMenu (juce::StandalonePluginHolder* holderToUse, PresetsMenu* presetsToUse)
-    : holder (holderToUse), presets (presetsToUse)
+    : holder (holderToUse),
+      presets (presetsToUse)
 {
 }
 

@@ -63,7 +63,9 @@ const juce::KeyPress PresetsMenu::loadKey { 'o', juce::ModifierKeys::commandModi
 
 PresetsMenu::PresetsMenu (juce::AudioProcessor& processorToUse, std::unique_ptr<presets::PresetCatalogue> catalogueToUse,
                           std::function<void (const juce::String&)> tellToUse)
-    : processor (processorToUse), catalogue (std::move (catalogueToUse)), tell (std::move (tellToUse))
+    : processor (processorToUse),
+      catalogue (std::move (catalogueToUse)),
+      tell (std::move (tellToUse))
 {
     jassert (catalogue != nullptr);
 }
@@ -162,10 +164,10 @@ void PresetsMenu::chooseFileToSave()
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [this] (const juce::FileChooser& chosen) {
-                              dialogOpen = false;
-                              if (chosen.getResult() != juce::File())
-                                  saveTo (chosen.getResult());
-                          });
+        dialogOpen = false;
+        if (chosen.getResult() != juce::File())
+            saveTo (chosen.getResult());
+    });
 }
 
 void PresetsMenu::chooseFileToLoad()
@@ -181,10 +183,10 @@ void PresetsMenu::chooseFileToLoad()
     dialogOpen = true;
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this] (const juce::FileChooser& chosen) {
-                              dialogOpen = false;
-                              if (chosen.getResult() != juce::File())
-                                  loadFrom (chosen.getResult());
-                          });
+        dialogOpen = false;
+        if (chosen.getResult() != juce::File())
+            loadFrom (chosen.getResult());
+    });
 }
 
 juce::String PresetsMenu::legalPresetName (const juce::String& name)

@@ -83,11 +83,11 @@ void LatticeStandaloneApp::initialise (const juce::String&)
     {
         presetsMenu = std::make_unique<PresetsMenu> (*mainWindow->getPluginHolder()->processor, std::move (catalogue),
                                                      [this] (const juce::String& text) {
-                                                         if (text.isEmpty())
-                                                             mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::presets, {});
-                                                         else
-                                                             notify (NoticeStrip::Topic::presets, text);
-                                                     });
+            if (text.isEmpty())
+                mainWindow->getNoticeStrip().setNotice (NoticeStrip::Topic::presets, {});
+            else
+                notify (NoticeStrip::Topic::presets, text);
+        });
         mainWindow->addKeyListener (presetsMenu.get());
     }
     menuModel = std::make_unique<AudioSettingsMenu> (mainWindow->getPluginHolder(), presetsMenu.get());

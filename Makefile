@@ -120,16 +120,17 @@ test-tsan: test-deps
 run: build-for-run
 	$(STANDALONE)
 
-# Copies the built plugins into the current user's plugin folders.
+# Copies the built plugins into the current user's plugin folders; the factory
+# presets go in a folder of their own beside the person's own presets.
 install-plugins: build-for-run
 	cmake --build $(BUILD) --target Velour_VST3 Velour_LV2 -j$(JOBS)
 	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2
 	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2
 	cp -r $(VST3_BUNDLE) $(HOME)/.vst3/
 	cp -r $(LV2_BUNDLE) $(HOME)/.lv2/
-	mkdir -p "$(HOME)/.vst3/presets/Velour/Velour"
-	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/"
-	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour) and Velour.lv2 into ~/.lv2"
+	mkdir -p "$(HOME)/.vst3/presets/Velour/Velour/Factory"
+	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/Factory/"
+	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour/Factory) and Velour.lv2 into ~/.lv2"
 
 # ---------------------------------------------------------------------------
 # `make arm64`: the app, the plugins and the renderer for 64-bit ARM Linux, cross

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the panel from the real application: a private
-# HOME, a display of its own, ALSA's null device for audio, the input unmuted so
-# that no notice covers the panel.
+# Takes the README's pictures from the real application: a private HOME, a display
+# of its own, ALSA's null device for audio, the input unmuted so that no notice
+# covers the panel. The panel alone, and the window with its "Presets" menu open.
 #
-#     tools/make_screenshot.sh [APP] [OUT]
+#     tools/make_screenshot.sh [APP] [OUT] [MENU_OUT]
 #
-# APP defaults to the built standalone program, OUT to docs/velour-panel.png.
+# APP defaults to the built standalone program, OUT to docs/velour-panel.png,
+# MENU_OUT to docs/velour-presets-menu.png.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 app=$(realpath "${1:-$root/build/Velour_artefacts/Release/Standalone/Velour}")
 out=$(realpath -m "${2:-$root/docs/velour-panel.png}")
+menu_out=$(realpath -m "${3:-$root/docs/velour-presets-menu.png}")
 
 work=$(mktemp -d)
 pids=()
@@ -39,3 +41,14 @@ sleep 1.5 # the meter and readouts settle
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "wrote $out"
+
+# The menu is a window of its own: the picture is the screen around both.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 70)) $((Y + 10)) click 1
+for _ in $(seq 50); do
+    [ -n "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+sleep 0.3
+import -window root -crop "${WIDTH}x$((HEIGHT + 260))+$X+$Y" +repage "$menu_out"
+echo "wrote $menu_out"

@@ -186,6 +186,86 @@ app_saves_on()   # app_saves_on close|endsession
         || { echo "  no saved state in $(settings_file)"; return 1; }
 }
 
+write_app_state()   # write_app_state ID=VALUE...: the app's settings hold only this state
+{
+    local state
+    state=$("$linux/tests/velour_e2e_helper" state "$@") || return 1
+    mkdir -p "$appdata/Velour"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n</PROPERTIES>\n' \
+        "$state" >"$(settings_file)"
+}
+
+saved_cutoff()   # saved_cutoff: the cutoff in the state the app saved
+{
+    local state
+    state=$(python3 -c "
+import sys, xml.etree.ElementTree as ET
+for v in ET.parse(sys.argv[1]).getroot().findall('VALUE'):
+    if v.get('name') == 'filterState': print(v.get('val'))" "$(settings_file)") || return 1
+    "$linux/tests/velour_e2e_helper" read-state "$state" cutoff
+}
+
+# Presses the keys in the app until the dialog of that title shows, types the text
+# into it (Windows' dialogs start in the file name box) and confirms.
+answer_dialog()   # answer_dialog KEYS TITLE TEXT
+{
+    local window X Y WIDTH HEIGHT SCREEN shown="" _ __
+    window=$(xdotool search --onlyvisible --name '^Velour$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    for _ in 1 2 3 4 5; do
+        xdotool key "$1"
+        for __ in $(seq 30); do
+            shown=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+            [ -n "$shown" ] && break 2
+            sleep 0.1
+        done
+    done
+    [ -n "$shown" ] || { echo "  $1 showed no '$2' dialog"; return 1; }
+    sleep 1   # the dialog fills its folder view
+    xdotool type --delay 30 "$3"
+    xdotool key Return
+    for _ in $(seq 100); do
+        [ -z "$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    echo "  the '$2' dialog stayed open"
+    return 1
+}
+
+# The Presets menu with Windows' own file dialogs: Ctrl+S saves the running state in
+# Documents\VST3 Presets\Velour\Velour; an app started with another state opens it
+# with Ctrl+O and saves that preset's state when it is closed.
+app_saves_and_loads_a_preset()
+{
+    local documents presets preset cutoff
+    documents=$(ls -d "$drive_c"/users/*/Documents 2>/dev/null | grep -v /Public/ | head -1)
+    [ -n "$documents" ] || { echo "  no Documents folder in the prefix"; return 1; }
+    presets="$documents/VST3 Presets/Velour/Velour"
+    preset="$presets/Wine Sound.vstpreset"
+    rm -rf "$presets"
+
+    write_app_state cutoff=700 || return 1
+    start_app || return 1
+    wait_for_panel >/dev/null
+    answer_dialog ctrl+s "Save Preset" "Wine Sound" || { stop_app; return 1; }
+    wait_until grep -qa 'id="cutoff" value="700.0"' "$preset" \
+        || { echo "  no preset of the app's state at $preset"; ls -la "$presets" 2>&1 | sed 's/^/  /'; stop_app; return 1; }
+    stop_app
+    mkdir -p "$win/test-artefacts" && cp "$preset" "$win/test-artefacts/win64-preset.vstpreset"
+
+    write_app_state cutoff=300 || return 1
+    start_app || return 1
+    wait_for_panel >/dev/null
+    answer_dialog ctrl+o "Load Preset" "$(winpath "$preset")" || { stop_app; return 1; }
+    sleep 0.5
+    quiet run "$win/tests/velour_quit_helper.exe" close || { stop_app; return 1; }
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+    cutoff=$(saved_cutoff)
+    [ "$cutoff" = "700.0" ] || { echo "  the app saved a cutoff of '$cutoff', not the preset's 700"; return 1; }
+}
+
 # The helper runs in a console window of its own (start /wait): the console a test
 # program gets under Wine by itself has no window and refuses control events.
 app_saves_on_console()   # app_saves_on_console ctrl-c|ctrl-break: pressed in the console that started it

@@ -11,8 +11,9 @@
 #   - velour-render.exe: the renderer's own end-to-end checks, and the stock renders
 #     byte for byte equal to the Linux renderer's;
 #   - the app: its panel drawn (a screenshot held against the panel photograph),
-#     and its settings saved when it is quit from the close button, at log-off, and
-#     by Ctrl+C in the console that started it;
+#     its settings saved when it is quit from the close button, at log-off, and
+#     by Ctrl+C in the console that started it; a preset saved and loaded again
+#     through the Presets keys and Windows' own file dialogs;
 #   - the installer (the release one, as it ships): a silent install, the installed
 #     renderer and bundle at work, a silent uninstall that leaves nothing of Velour's
 #     behind and everything of the user's in place.
@@ -72,6 +73,7 @@ done
 # Wine 8 delivers Ctrl+C to a console's programs but refuses Ctrl+Break, so only the
 # first is tried here; the app's handler takes both the same way.
 check "the app saves its settings and quits on Ctrl+C in the console that started it" app_saves_on_console ctrl-c
+check "the app saves a preset and loads it again through Windows' file dialogs" app_saves_and_loads_a_preset
 
 # --- The installer.
 installer_round_trip "$installer"

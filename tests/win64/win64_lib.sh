@@ -206,7 +206,7 @@ for v in ET.parse(sys.argv[1]).getroot().findall('VALUE'):
 }
 
 # Presses the keys in the app until the dialog of that title shows, types the text
-# into it (Windows' dialogs start in the file name box) and confirms.
+# into its file name box and confirms.
 answer_dialog()   # answer_dialog KEYS TITLE TEXT
 {
     local window X Y WIDTH HEIGHT SCREEN shown="" _ __
@@ -222,7 +222,14 @@ answer_dialog()   # answer_dialog KEYS TITLE TEXT
         done
     done
     [ -n "$shown" ] || { echo "  $1 showed no '$2' dialog"; return 1; }
+    # Without a window manager the keyboard goes to the window under the pointer:
+    # a click in Wine's "File name" box (along the bottom, right of its label),
+    # then its text replaced.
     sleep 1   # the dialog fills its folder view
+    eval "$(xdotool getwindowgeometry --shell "$shown")"
+    xdotool mousemove $((X + WIDTH * 56 / 100)) $((Y + HEIGHT - 40)) click 1
+    sleep 0.3
+    xdotool key End shift+Home
     xdotool type --delay 30 "$3"
     xdotool key Return
     for _ in $(seq 100); do

@@ -410,17 +410,31 @@ TEST_F (HostedVelour, RestoresAHostStateSavedByVersion1_0_1)
         EXPECT_EQ (plugin->getParameters()[value.index]->getCurrentValueAsText(), value.text) << value.index;
 }
 
+// The built plugin loaded as a host loads it, for the tools below that run outside
+// the tests; `plugin` is null when it would not load.
+struct LoadedOnce
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    LoadedOnce()
+    {
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
+        juce::String error;
+        if (! types.isEmpty())
+            plugin = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    }
+};
+
 // Writes the fixtures from the plugin as built: the host's blob and the plugin's
 // own blob inside it. Run once per released version, never to make a test pass.
 int writeFixtures (const juce::File& folder)
 {
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> types;
-    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
-    juce::String error;
-    auto plugin = types.isEmpty() ? nullptr : formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    LoadedOnce loaded;
+    auto& plugin = loaded.plugin;
     if (plugin == nullptr)
         return 1;
 
@@ -444,17 +458,13 @@ int writeFixtures (const juce::File& folder)
                ? 0
                : 1;
 }
+
 // A preset file opened in a host and saved again by it, as a person moving a sound
 // from the app to a host and back does; prints the values the host shows.
 int resavePreset (const juce::File& in, const juce::File& out)
 {
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> types;
-    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
-    juce::String error;
-    auto plugin = types.isEmpty() ? nullptr : formats.createPluginInstance (*types[0], 48000.0, 512, error);
+    LoadedOnce loaded;
+    auto& plugin = loaded.plugin;
     juce::MemoryBlock preset;
     if (plugin == nullptr || ! in.loadFileAsData (preset) || ! loadPreset (*plugin, preset))
         return 1;

@@ -19,6 +19,18 @@ namespace
 {
 juce::String bundlePath;
 
+// The built bundle, loaded as a host loads it; null when it does not load.
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (juce::AudioPluginFormatManager& formats, juce::String& error)
+{
+    if (formats.getNumFormats() == 0)
+        formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
+    if (types.isEmpty())
+        return nullptr;
+    return formats.createPluginInstance (*types[0], 48000.0, 512, error);
+}
+
 struct HostedVelour : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -26,14 +38,8 @@ struct HostedVelour : ::testing::Test
 
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
-        if (types.isEmpty())
-            return nullptr;
-
         juce::String error;
-        auto instance = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+        auto instance = loadBuiltPlugin (formats, error);
         EXPECT_TRUE (error.isEmpty()) << error;
         return instance;
     }
@@ -274,40 +280,6 @@ const struct
 juce::File fixturesFolder;
 juce::File presetsFolder;
 
-// Every factory preset file, loaded as a VST3 host loads a .vstpreset, gives the
-// ten values of the bank.
-TEST_F (HostedVelour, LoadsEveryFactoryPresetFile)
-{
-    const auto& bank = vlrp::factoryPresets();
-    ASSERT_FALSE (bank.empty());
-
-    for (const auto& preset : bank)
-    {
-        SCOPED_TRACE (preset.name);
-        juce::MemoryBlock file;
-        ASSERT_TRUE (presetsFolder.getChildFile (juce::String (preset.name) + ".vstpreset").loadFileAsData (file));
-
-        auto plugin = load();
-        ASSERT_NE (plugin, nullptr);
-        // As a host does it: through the instance's VST3 extensions.
-        struct PresetLoader : juce::ExtensionsVisitor
-        {
-            const juce::MemoryBlock& data;
-            bool loaded = false;
-            explicit PresetLoader (const juce::MemoryBlock& d) : data (d) {}
-            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
-        } loader { file };
-        plugin->getExtensions (loader);
-        ASSERT_TRUE (loader.loaded);
-
-        vlrp::VelourAudioProcessor reference { nullptr, "" };
-        vlrp::applyFactoryPreset (reference.getValueTreeState(), preset);
-        for (int i = 0; i < 10; ++i)
-            EXPECT_EQ (plugin->getParameters()[i]->getCurrentValueAsText(), reference.getParameters()[i]->getCurrentValueAsText())
-                << preset.values[static_cast<size_t> (i)].first;
-    }
-}
-
 // The preset file a host writes and loads through the instance's VST3 extensions.
 struct VstPresetAccess : juce::ExtensionsVisitor
 {
@@ -337,6 +309,31 @@ juce::MemoryBlock savePreset (juce::AudioPluginInstance& plugin)
     VstPresetAccess access;
     plugin.getExtensions (access);
     return access.saved;
+}
+
+// Every factory preset file, loaded as a VST3 host loads a .vstpreset, gives the
+// ten values of the bank.
+TEST_F (HostedVelour, LoadsEveryFactoryPresetFile)
+{
+    const auto& bank = vlrp::factoryPresets();
+    ASSERT_FALSE (bank.empty());
+
+    for (const auto& preset : bank)
+    {
+        SCOPED_TRACE (preset.name);
+        juce::MemoryBlock file;
+        ASSERT_TRUE (presetsFolder.getChildFile (juce::String (preset.name) + ".vstpreset").loadFileAsData (file));
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (loadPreset (*plugin, file));
+
+        vlrp::VelourAudioProcessor reference { nullptr, "" };
+        vlrp::applyFactoryPreset (reference.getValueTreeState(), preset);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (plugin->getParameters()[i]->getCurrentValueAsText(), reference.getParameters()[i]->getCurrentValueAsText())
+                << preset.values[static_cast<size_t> (i)].first;
+    }
 }
 
 juce::StringArray valueTexts (juce::AudioProcessor& processor)
@@ -420,12 +417,8 @@ struct LoadedOnce
 
     LoadedOnce()
     {
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat (0)->findAllTypesForFile (types, bundlePath);
         juce::String error;
-        if (! types.isEmpty())
-            plugin = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+        plugin = loadBuiltPlugin (formats, error);
     }
 };
 

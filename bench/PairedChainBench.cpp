@@ -5,6 +5,8 @@
 // medians over the rounds.
 //
 //   velour_paired_bench [rounds [scenario or function name part]]
+#include "bench/MathsCases.h"
+#include "plugin/dsp/ChainBuild.h"
 #include "plugin/dsp/FilterChannelStage.h"
 #include "plugin/dsp/Maths.h"
 #include "plugin/dsp/SignalChain.h"
@@ -109,17 +111,24 @@ double median (std::vector<double> values)
 
 struct Result
 {
-    std::vector<double> nsPerFrame;   // median per engine
-    std::vector<double> ratioToFirst; // median of each round's ratio to engine 0
+    std::vector<double> nsPerFrame;     // median per engine
+    std::vector<double> ladderOverEach; // median of each round's ladder time over the engine's
 };
+
+/** The chain's builds this processor runs: the paired run times each. */
+std::vector<vlrp::ChainBuild> buildsHere()
+{
+    std::vector<vlrp::ChainBuild> builds;
+    for (const auto build : { vlrp::ChainBuild::baseline, vlrp::ChainBuild::avx2 })
+        if (vlrp::canRunChainBuild (build))
+            builds.push_back (build);
+    return builds;
+}
 
 Result runScenario (const Scenario& scenario, int rounds)
 {
     const int blocks = scenario.envelopeFiring ? kQuietBlocks + kLoudBlocks : 16;
     const auto input = makeInput (scenario, blocks);
-
-    auto chain = std::make_unique<vlrp::SignalChain> (4242u);
-    chain->prepare (kRate);
 
     auto ladder = std::make_unique<ModulatedLadder>();
     ladder->setMode (juce::dsp::LadderFilterMode::LPF24);
@@ -136,7 +145,6 @@ Result runScenario (const Scenario& scenario, int rounds)
         cutoffs[i] = 300.0f * std::exp2 (6.0f * std::exp (-3.0f * static_cast<float> (i % 14400) / 14400.0f));
 
     std::vector<Engine> engines;
-    engines.push_back ({ "chain", [&] (float* const* c, int n, int b) { chain->process (c, n, kBlock, settingsFor (scenario, b)); }, {}, 0.0 });
     engines.push_back ({ "ladder", [&] (float* const* c, int n, int b) {
                             for (int i = 0; i < kBlock; ++i)
                             {
@@ -148,6 +156,20 @@ Result runScenario (const Scenario& scenario, int rounds)
                         },
                          {},
                          0.0 });
+
+    // A chain for each build, the build put in use before each of its blocks.
+    std::vector<std::unique_ptr<vlrp::SignalChain>> chains;
+    for (const auto build : buildsHere())
+    {
+        auto& chain = chains.emplace_back (std::make_unique<vlrp::SignalChain> (4242u));
+        chain->prepare (kRate);
+        engines.push_back ({ vlrp::nameOf (build), [&scenario, build, chain = chain.get()] (float* const* c, int n, int b) {
+                                vlrp::useChainBuild (build);
+                                chain->process (c, n, kBlock, settingsFor (scenario, b));
+                            },
+                             {},
+                             0.0 });
+    }
 
     for (auto& engine : engines)
         engine.buffer.assign (static_cast<size_t> (scenario.channels), std::vector<float> (kBlock));
@@ -192,14 +214,14 @@ Result runScenario (const Scenario& scenario, int rounds)
         for (size_t e = 0; e < engines.size(); ++e)
         {
             perRound[e].push_back (1.0e9 * engines[e].seconds / frames);
-            ratios[e].push_back (engines[e].seconds / engines[0].seconds);
+            ratios[e].push_back (engines[0].seconds / engines[e].seconds);
         }
     }
 
     for (size_t e = 0; e < engines.size(); ++e)
     {
         result.nsPerFrame.push_back (median (perRound[e]));
-        result.ratioToFirst.push_back (median (ratios[e]));
+        result.ladderOverEach.push_back (median (ratios[e]));
     }
 
     return result;
@@ -210,41 +232,8 @@ Result runScenario (const Scenario& scenario, int rounds)
 // The maths functions: each engine works a block of arguments in the range the chain gives
 // that function, one value at a time (the C library, our float form) or a lane-full at a
 // time (Lanes, Lanes4).
-struct FunctionCase
-{
-    const char* name;
-    float low, high;
-    float (*library) (float);
-    float (*ours) (float);
-    vlrp::Lanes (*ours2) (vlrp::Lanes);
-    vlrp::Lanes4 (*ours4) (vlrp::Lanes4);
-};
-
-float librarySinCos (float x)
-{
-    float s, c;
-    ::sincosf (x, &s, &c);
-    return s + c;
-}
-
-template <typename Value>
-Value oursSinCos (Value x)
-{
-    Value s, c;
-    vlrp::maths::sinCos (x, s, c);
-    return s + c;
-}
-
-const FunctionCase functionCases[] = {
-    { "exp (release, saturation)", -3.0f, 0.0f, ::expf, vlrp::maths::exp, vlrp::maths::exp<vlrp::Lanes>, vlrp::maths::exp<vlrp::Lanes4> },
-    { "exp2 (cutoff sweep)", 0.0f, 6.0f, ::exp2f, vlrp::maths::exp2, vlrp::maths::exp2<vlrp::Lanes>, vlrp::maths::exp2<vlrp::Lanes4> },
-    { "exp10 (decibel gains)", -5.0f, 1.0f, ::exp10f, vlrp::maths::exp10, vlrp::maths::exp10<vlrp::Lanes>, vlrp::maths::exp10<vlrp::Lanes4> },
-    { "log (noise table)", 1.0e-4f, 1.0f, ::logf, vlrp::maths::log, vlrp::maths::log<vlrp::Lanes>, vlrp::maths::log<vlrp::Lanes4> },
-    { "sinCos (coefficients)", 0.006f, 2.83f, librarySinCos, oursSinCos<float>, oursSinCos<vlrp::Lanes>, oursSinCos<vlrp::Lanes4> },
-};
-
 /** ns per value of each engine and the ratio of the C library's time to each, medians. */
-std::vector<std::pair<double, double>> runFunction (const FunctionCase& f, int rounds)
+std::vector<std::pair<double, double>> runFunction (const maths_bench::FunctionCase& f, int rounds)
 {
     // Arguments sweep the range up and down as the chain's do, one block a ramp: a
     // library whose branches follow the argument's size predicts them as it would there.
@@ -311,12 +300,35 @@ std::vector<std::pair<double, double>> runFunction (const FunctionCase& f, int r
     return result;
 }
 
+#if defined(VLRP_HAS_WIDE_BUILD)
+// MathsCases.cpp compiled for the wide build.
+namespace vlrp_avx2::bench
+{
+const maths_bench::FunctionCase* functionCases() noexcept;
+}
+#endif
+
+/** The maths cases as a build inlines them. */
+const maths_bench::FunctionCase* functionCasesOf (vlrp::ChainBuild build) noexcept
+{
+#if defined(VLRP_HAS_WIDE_BUILD)
+    if (build == vlrp::ChainBuild::avx2)
+        return vlrp_avx2::bench::functionCases();
+#endif
+    (void) build;
+    return vlrp::bench::functionCases();
+}
+
 int main (int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 25;
+    const auto builds = buildsHere();
 
     std::printf ("per frame at 48 kHz in blocks of 512; medians over %d rounds, engines taking turns block by block\n\n", rounds);
-    std::printf ("%-38s %9s %9s %13s\n", "", "chain ns", "ladder ns", "ladder/chain");
+    std::printf ("%-38s %9s", "", "ladder ns");
+    for (const auto build : builds)
+        std::printf (" %9s %13s", (std::string (vlrp::nameOf (build)) + " ns").c_str(), "ladder/chain");
+    std::printf ("\n");
 
     const std::string only = argc > 2 ? argv[2] : "";
 
@@ -326,24 +338,34 @@ int main (int argc, char** argv)
             continue;
 
         const auto r = runScenario (scenario, rounds);
-        std::printf ("%-38s %9.2f %9.2f %13.3f\n", scenario.name, r.nsPerFrame[0], r.nsPerFrame[1], r.ratioToFirst[1]);
+        std::printf ("%-38s %9.2f", scenario.name, r.nsPerFrame[0]);
+        for (size_t e = 1; e < r.nsPerFrame.size(); ++e)
+            std::printf (" %9.2f %13.3f", r.nsPerFrame[e], r.ladderOverEach[e]);
+        std::printf ("\n");
     }
 
-    std::printf ("\nladder/chain: how many times faster than the modulated ladder the chain runs (goals: at least 2\n"
-                 "at rest with colour off, at least 0.67 with the envelope firing and colour on).\n");
+    std::printf ("\nladder/chain: how many times faster than the modulated ladder the chain runs, for each build\n"
+                 "of the chain this processor runs (goals: at least 3 at rest with colour off, at least 1 with\n"
+                 "the envelope firing and colour on on the AVX2 build).\n");
 
     std::printf ("\nmaths functions, ns per value (C library time / ours)\n");
-    std::printf ("%-28s %9s %16s %16s %16s\n", "", "C library", "float", "Lanes", "Lanes4");
-    for (const auto& f : functionCases)
+    std::printf ("%-38s %9s %16s %16s %16s\n", "", "C library", "float", "Lanes", "Lanes4");
+    for (const auto build : builds)
     {
-        if (std::string (f.name).find (only) == std::string::npos)
-            continue;
+        const auto* cases = functionCasesOf (build);
+        for (int k = 0; k < maths_bench::numFunctionCases; ++k)
+        {
+            const auto& f = cases[k];
+            const std::string name = std::string (f.name) + ", " + vlrp::nameOf (build);
+            if (name.find (only) == std::string::npos)
+                continue;
 
-        const auto r = runFunction (f, rounds);
-        std::printf ("%-28s %9.2f", f.name, r[0].first);
-        for (size_t e = 1; e < r.size(); ++e)
-            std::printf (" %8.2f (%5.2f)", r[e].first, r[e].second);
-        std::printf ("\n");
+            const auto r = runFunction (f, rounds);
+            std::printf ("%-38s %9.2f", name.c_str(), r[0].first);
+            for (size_t e = 1; e < r.size(); ++e)
+                std::printf (" %8.2f (%5.2f)", r[e].first, r[e].second);
+            std::printf ("\n");
+        }
     }
     return 0;
 }

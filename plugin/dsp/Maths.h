@@ -63,7 +63,7 @@ namespace detail
 {
     /** Doubles side by side, as many as the value type has floats, the same number of
         64-bit integers, and twice as many 32-bit words. Four lanes are worked as two pairs
-        and need none of their own. */
+        where registers hold two doubles, and need none of their own there. */
     template <typename Value>
     struct Wide
     {
@@ -81,6 +81,26 @@ namespace detail
         using UInt = std::uint64_t __attribute__ ((vector_size (16)));
         using Words = std::int32_t __attribute__ ((vector_size (16)));
     };
+
+#if defined(__AVX2__)
+    /** With AVX2 four doubles fill a register: four lanes are worked as one. */
+    constexpr bool fourLanesInOne = true;
+
+    template <>
+    struct Wide<Lanes4>
+    {
+        using Double = double __attribute__ ((vector_size (32)));
+        using Int = std::int64_t __attribute__ ((vector_size (32)));
+        using UInt = std::uint64_t __attribute__ ((vector_size (32)));
+        using Words = std::int32_t __attribute__ ((vector_size (32)));
+    };
+#else
+    constexpr bool fourLanesInOne = false;
+#endif
+
+    /** Whether the functions work a value of this type in one piece (else as two pairs). */
+    template <typename Value>
+    constexpr bool inOnePiece = lanesIn<Value> != 4 || fourLanesInOne;
 
     template <typename Value>
     using DoubleOf = typename Wide<Value>::Double;
@@ -252,7 +272,9 @@ namespace detail
     template <typename Value>
     VLRP_MATHS_INLINE auto hardToRound (DoubleOf<Value> y) noexcept
     {
-        if constexpr (isLanes<Value>)
+        if constexpr (lanesIn<Value> == 4)
+            return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0, -1, 0, -1, 0 };
+        else if constexpr (isLanes<Value>)
             return nearHalfway<Value> (y) & typename Wide<Value>::Words { -1, 0, -1, 0 };
         else
             return nearHalfway<Value> (y);
@@ -290,9 +312,9 @@ namespace detail
     /** y rounded to float for any argument, subnormal results included. */
     float roundAnyOnce (Function function, float x, double y) noexcept;
 
-    /** Four lanes worked as two pairs. Two doubles fill a register on both processors, so
-        four need two anyway, and compilers keep pairs in registers where they would spill
-        wider vectors without AVX. */
+    /** Four lanes worked as two pairs where two doubles fill a register (SSE2, NEON): four
+        need two anyway, and compilers keep pairs in registers where they would spill wider
+        vectors. */
     inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
     inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
     inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
@@ -379,7 +401,7 @@ namespace detail
     {
         const auto constant = splat<Value>;
 
-        if constexpr (lanesIn<Value> == 4)
+        if constexpr (! inOnePiece<Value>)
         {
             return joinPairs (expOf<Base> (lowPair (x)), expOf<Base> (highPair (x)));
         }
@@ -521,7 +543,7 @@ inline float exp10 (float x) noexcept { return exp10<float> (x); }
 template <typename Value>
 VLRP_MATHS_INLINE Value log (Value x) noexcept
 {
-    if constexpr (lanesIn<Value> == 4)
+    if constexpr (! detail::inOnePiece<Value>)
         return detail::joinPairs (log (detail::lowPair (x)), log (detail::highPair (x)));
     else if (! allOf (detail::isPositiveNormal (x)))
     {
@@ -541,7 +563,7 @@ inline float log (float x) noexcept { return log<float> (x); }
 
 namespace detail
 {
-    /** sinCos for a float or a pair. */
+    /** sinCos for a float or lanes worked in one piece. */
     template <typename Value>
     VLRP_MATHS_INLINE void sinCosOf (Value x, Value& sine, Value& cosine) noexcept
     {
@@ -590,7 +612,7 @@ namespace detail
 template <typename Value>
 VLRP_MATHS_INLINE void sinCos (Value x, Value& sine, Value& cosine) noexcept
 {
-    if constexpr (lanesIn<Value> == 4)
+    if constexpr (! detail::inOnePiece<Value>)
     {
         Lanes lowSine, lowCosine, highSine, highCosine;
         detail::sinCosOf (detail::lowPair (x), lowSine, lowCosine);

@@ -1,5 +1,6 @@
 // The block chain against its plain frame-by-frame transcription: every output bit, every
 // peak and every piece of state must agree, whatever the settings, block sizes and input.
+#include "plugin/dsp/ChainBuild.h"
 #include "tests/core/FloatingPointMode.h"
 #include "tests/core/ReferenceChain.h"
 
@@ -7,15 +8,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
 {
+using vlrp::ChainBuild;
 using vlrp::ChainSettings;
 using vlrp::SignalChain;
 
@@ -223,6 +227,8 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         { "without flush to zero", 2, 44100.0, Input::burstsAfterQuiet, 100, Case::random, {}, false, mixed },
     };
 
+    const auto buildInUse = vlrp::activeChainBuild();
+
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.name);
@@ -232,14 +238,20 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         if (testCase.flushDenormals)
             fpmode::write (originalMode | fpmode::allFlushBits);
 
-        auto chain = std::make_unique<SignalChain> (4242u);
+        // A chain for every build this processor runs, each against the same reference.
+        std::vector<std::pair<ChainBuild, std::unique_ptr<SignalChain>>> chains;
+        for (const auto build : { ChainBuild::baseline, ChainBuild::avx2 })
+            if (vlrp::canRunChainBuild (build))
+                chains.emplace_back (build, std::make_unique<SignalChain> (4242u));
+
         auto reference = std::make_unique<SignalChain> (4242u);
-        chain->prepare (testCase.rate);
+        for (auto& [build, chain] : chains)
+            chain->prepare (testCase.rate);
         reference->prepare (testCase.rate);
 
         const int length = static_cast<int> (testCase.rate * testCase.seconds100 / 100.0);
         const auto input = makeInput (testCase.input, testCase.channels, length, testCase.rate);
-        auto output = input;
+        std::vector<std::vector<std::vector<float>>> outputs (chains.size(), input);
         auto expected = input;
 
         std::mt19937 engine { 99 };
@@ -253,26 +265,35 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
                                   : testCase.settingsKind == Case::extreme ? extremeSettings (engine)
                                                                            : testCase.settings;
 
-            std::vector<float*> outPointers, expectedPointers;
+            std::vector<float*> expectedPointers;
             for (int c = 0; c < testCase.channels; ++c)
-            {
-                outPointers.push_back (output[static_cast<size_t> (c)].data() + start);
                 expectedPointers.push_back (expected[static_cast<size_t> (c)].data() + start);
-            }
 
-            const float peak = chain->process (outPointers.data(), testCase.channels, size, settings);
             const float expectedPeak = vlrp::testing::processReference (*reference, expectedPointers.data(), testCase.channels, size, settings);
 
-            ASSERT_EQ (bitsOf (peak), bitsOf (expectedPeak)) << "block " << block;
-            for (int c = 0; c < testCase.channels; ++c)
-                for (int i = 0; i < size; ++i)
-                    ASSERT_EQ (bitsOf (outPointers[static_cast<size_t> (c)][i]), bitsOf (expectedPointers[static_cast<size_t> (c)][i]))
-                        << "channel " << c << ", sample " << start + i << ", block " << block;
+            for (size_t k = 0; k < chains.size(); ++k)
+            {
+                const auto& [build, chain] = chains[k];
+                SCOPED_TRACE (vlrp::nameOf (build));
+                ASSERT_TRUE (vlrp::useChainBuild (build));
 
-            ASSERT_EQ (stateOf (*chain), stateOf (*reference)) << "after block " << block;
+                std::vector<float*> outPointers;
+                for (int c = 0; c < testCase.channels; ++c)
+                    outPointers.push_back (outputs[k][static_cast<size_t> (c)].data() + start);
+
+                const float peak = chain->process (outPointers.data(), testCase.channels, size, settings);
+
+                ASSERT_EQ (bitsOf (peak), bitsOf (expectedPeak)) << "block " << block;
+                for (int c = 0; c < testCase.channels; ++c)
+                    for (int i = 0; i < size; ++i)
+                        ASSERT_EQ (bitsOf (outPointers[static_cast<size_t> (c)][i]), bitsOf (expectedPointers[static_cast<size_t> (c)][i]))
+                            << "channel " << c << ", sample " << start + i << ", block " << block;
+
+                ASSERT_EQ (stateOf (*chain), stateOf (*reference)) << "after block " << block;
+            }
 
             for (int i = 0; i < size; ++i)
-                distinctOutputs.insert (bitsOf (outPointers[0][i]));
+                distinctOutputs.insert (bitsOf (expectedPointers[0][i]));
 
             start += size;
         }
@@ -284,7 +305,26 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
             EXPECT_EQ (distinctOutputs.size(), 4096u);
         }
     }
+
+    vlrp::useChainBuild (buildInUse);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// A processor with AVX2 gets the wide build: it is linked, its types are laid out as the
+// baseline's, and nothing but the environment's request turns it off.
+TEST (SignalChain, TheWideBuildRunsWhereTheProcessorHasIt)
+{
+    __builtin_cpu_init();
+    if (! __builtin_cpu_supports ("x86-64-v3"))
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    EXPECT_TRUE (vlrp::canRunChainBuild (ChainBuild::avx2));
+    if (std::getenv ("VELOUR_CHAIN_BUILD") == nullptr)
+    {
+        EXPECT_EQ (vlrp::activeChainBuild(), ChainBuild::avx2);
+    }
+}
+#endif
 
 TEST (SignalChain, ResetAndPrepareMatchTheStages)
 {

@@ -218,6 +218,23 @@ sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | grep -q "hour.wav *[0-9]*%" && pass 
     && pass "no progress when standard error is not a terminal" || fail "output on a non-terminal: $(head -c 200 err.txt)"
 rm -f hour.wav hour-out.wav
 
+# --- Both builds of the chain -------------------------------------------------
+# Where the processor has AVX2 the renderer runs the chain's wide build; the baseline
+# build, asked for by the environment, must give every stock render byte for byte.
+source "$(dirname "$0")/stock_renders.sh"
+"$render" --help | grep -q "runs its avx2 build" && wide=yes || wide=no
+if grep -qw avx2 /proc/cpuinfo && [ "$(uname -m)" = x86_64 ]; then
+    [ $wide = yes ] && pass "the renderer runs the avx2 build on this processor" || fail "no avx2 build in use on a processor with AVX2"
+fi
+env VELOUR_CHAIN_BUILD=baseline "$render" --help | grep -q "runs its baseline build" \
+    && pass "VELOUR_CHAIN_BUILD=baseline puts the baseline build in use" || fail "VELOUR_CHAIN_BUILD=baseline is not heeded"
+compare_builds() { cmp -s "$2" "$3" && [ -s "$2" ] && echo "same: $1" || echo "differs: $1"; }
+mkdir -p builds && (cd builds && render_stock_pairs compare_builds env VELOUR_CHAIN_BUILD=baseline "$render" -- "$render") >builds.txt
+same=$(grep -c '^same' builds.txt)
+[ "$same" -gt 0 ] && ! grep -q '^differs' builds.txt \
+    && pass "the baseline and the $([ $wide = yes ] && echo avx2 || echo baseline) build render the $same stock cases byte-equal" \
+    || fail "the builds differ: $(grep -m3 '^differs' builds.txt)"
+
 # --- Speed --------------------------------------------------------------------
 start=$(date +%s.%N)
 "$render" long.wav long-out.wav --set saturation=1 --set bit12=1 --set noise=1 || fail "10-second render"

@@ -4,6 +4,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/dsp/ChainBuild.h"
 #include "tools/velour-render/SystemInterface.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -200,6 +201,9 @@ Options parseArguments (const std::vector<std::string>& argv)
         {
             std::puts (kUsage);
             std::puts (kHelp);
+            std::printf ("\nThe filter runs its %s build on this processor (VELOUR_CHAIN_BUILD=baseline\n"
+                         "picks the baseline build, which gives the same samples).\n",
+                         vlrp::nameOf (vlrp::activeChainBuild()));
             std::exit (0);
         }
         else if (arg.size() > 1 && arg[0] == '-')

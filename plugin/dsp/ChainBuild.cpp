@@ -1,0 +1,100 @@
+#include "plugin/dsp/ChainBuild.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+// In the wide build itself (its own tests link it alone) there is nothing to choose.
+#if defined(VLRP_WIDE_BUILD)
+
+namespace vlrp
+{
+const ChainPass* activeChainPasses() noexcept { return passesOfThisBuild(); }
+ChainBuild activeChainBuild() noexcept { return ChainBuild::avx2; }
+bool canRunChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
+bool useChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
+const char* nameOf (ChainBuild build) noexcept { return build == ChainBuild::avx2 ? "avx2" : "baseline"; }
+} // namespace vlrp
+
+#else
+
+ #if defined(VLRP_HAS_WIDE_BUILD)
+// The same sources compiled for x86-64-v3, with the namespace under another name so that
+// none of their code can stand in for the baseline's.
+namespace vlrp_avx2
+{
+const vlrp::ChainPass* passesOfThisBuild() noexcept;
+std::size_t layoutOfThisBuild() noexcept;
+} // namespace vlrp_avx2
+ #endif
+
+namespace vlrp
+{
+
+namespace
+{
+    std::atomic<const ChainPass*> active { nullptr };
+
+    bool processorRunsWideBuild() noexcept
+    {
+ #if defined(VLRP_HAS_WIDE_BUILD)
+        // The compiler's check also asks the system whether it saves the wide registers.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("x86-64-v3") && vlrp_avx2::layoutOfThisBuild() == layoutOfThisBuild();
+ #else
+        return false;
+ #endif
+    }
+
+    const ChainPass* passesOf (ChainBuild build) noexcept
+    {
+ #if defined(VLRP_HAS_WIDE_BUILD)
+        if (build == ChainBuild::avx2)
+            return vlrp_avx2::passesOfThisBuild();
+ #endif
+        (void) build;
+        return passesOfThisBuild();
+    }
+
+    ChainBuild preferredBuild() noexcept
+    {
+        const char* const named = std::getenv ("VELOUR_CHAIN_BUILD");
+        const bool baselineAsked = named != nullptr && std::strcmp (named, "baseline") == 0;
+        return processorRunsWideBuild() && ! baselineAsked ? ChainBuild::avx2 : ChainBuild::baseline;
+    }
+} // namespace
+
+const ChainPass* activeChainPasses() noexcept
+{
+    const ChainPass* passes = active.load (std::memory_order_acquire);
+    if (passes == nullptr)
+    {
+        // Any thread that gets here chooses the same; the first store stands.
+        const ChainPass* chosen = passesOf (preferredBuild());
+        active.compare_exchange_strong (passes, chosen, std::memory_order_acq_rel);
+        passes = active.load (std::memory_order_acquire);
+    }
+    return passes;
+}
+
+ChainBuild activeChainBuild() noexcept
+{
+    return activeChainPasses() == passesOfThisBuild() ? ChainBuild::baseline : ChainBuild::avx2;
+}
+
+bool canRunChainBuild (ChainBuild build) noexcept { return build == ChainBuild::baseline || processorRunsWideBuild(); }
+
+bool useChainBuild (ChainBuild build) noexcept
+{
+    if (! canRunChainBuild (build))
+        return false;
+
+    active.store (passesOf (build), std::memory_order_release);
+    return true;
+}
+
+const char* nameOf (ChainBuild build) noexcept { return build == ChainBuild::avx2 ? "avx2" : "baseline"; }
+
+} // namespace vlrp
+
+#endif

@@ -1,0 +1,572 @@
+#include "plugin/dsp/ChainBuild.h"
+#include "plugin/dsp/Lanes.h"
+#include "plugin/dsp/SignalChain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+// A block is worked in chunks of frames: first the control path (smoothers, noise draws,
+// envelopes, swept cutoffs and low-pass coefficients, none of which depends on the filter
+// output), then the filters with the two channels side by side in the lanes of one
+// register, then the colour stages the same way. Every stage runs its own code in either
+// arrangement, and each lane rounds as a float does, so the output is bit for bit the
+// frame-by-frame chain's.
+
+namespace vlrp
+{
+
+namespace
+{
+    constexpr int chunkSize = 64;
+
+    /** One frame's low-pass coefficients as plain floats, channel 0 then channel 1 in each
+        pair, so that each channel's control pass writes its own. */
+    struct LowpassRow
+    {
+        float b0[2], b1[2], b2[2], fb1[2], fb2[2];
+    };
+
+    Lanes pairOf (const float (&pair)[2]) noexcept
+    {
+        Lanes lanes;
+        std::memcpy (&lanes, pair, sizeof (lanes));
+        return lanes;
+    }
+
+    LowpassCoefficients<Lanes> coefficientsOf (const LowpassRow& row) noexcept
+    {
+        return { pairOf (row.b0), pairOf (row.b1), pairOf (row.b2), pairOf (row.fb1), pairOf (row.fb2) };
+    }
+
+    /** What channel 0's control pass started from and swept to, so that channel 1 can take
+        its coefficient rows where it would work out the same ones: the same swept cutoffs
+        (the resonance is common) from the same last targets and coefficients. */
+    struct FirstChannelControl
+    {
+        float sweptCutoff[chunkSize];
+        float lastCutoff, lastResonance;
+        LowpassCoefficients<float> coefficients;
+        std::uint64_t coefficientUpdates;
+    };
+
+    /** The control values of one chunk; lane 0 is channel 0, lane 1 channel 1. */
+    struct ChunkControl
+    {
+        float cutoff[chunkSize];
+        float resonance[chunkSize];
+        float amount[chunkSize];
+        LowpassRow lowpass[chunkSize];
+        Lanes noise[chunkSize];
+        FirstChannelControl first;
+    };
+
+    template <typename T>
+    bool sameBits (const T& a, const T& b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+    /** Channel 1 takes channel 0's coefficient rows and ends where channel 0 ended. */
+    bool takeFirstChannelsCoefficients (FilterChannelStage& stage, const float* sweptCutoffs, int count,
+                                        const FilterChannelStage& first, ChunkControl& control) noexcept
+    {
+        const auto& start = control.first;
+        if (std::memcmp (sweptCutoffs, start.sweptCutoff, sizeof (float) * static_cast<size_t> (count)) != 0
+            || ! sameBits (stage.lastCutoff, start.lastCutoff) || ! sameBits (stage.lastResonance, start.lastResonance)
+            || ! sameBits (static_cast<const LowpassCoefficients<float>&> (stage.lowpass1), start.coefficients))
+            return false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& row = control.lowpass[i];
+            row.b0[1] = row.b0[0];
+            row.b1[1] = row.b1[0];
+            row.b2[1] = row.b2[0];
+            row.fb1[1] = row.fb1[0];
+            row.fb2[1] = row.fb2[0];
+        }
+
+        stage.lastCutoff = first.lastCutoff;
+        stage.lastResonance = first.lastResonance;
+        stage.coefficientUpdates += first.coefficientUpdates - start.coefficientUpdates;
+        stage.lowpass1.copyCoefficientsFrom (first.lowpass1);
+        stage.lowpass2.copyCoefficientsFrom (first.lowpass1);
+        return true;
+    }
+
+    Lanes4 load4 (const float* values) noexcept
+    {
+        Lanes4 lanes;
+        std::memcpy (&lanes, values, sizeof (lanes));
+        return lanes;
+    }
+
+    void store4 (float* values, Lanes4 lanes) noexcept { std::memcpy (values, &lanes, sizeof (lanes)); }
+
+    void fillSmoothed (LinearSmoother& smoother, float* values, int count) noexcept
+    {
+        if (! smoother.isSmoothing())
+        {
+            std::fill (values, values + count, smoother.getNextValue());
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+            values[i] = smoother.getNextValue();
+    }
+
+    MaskOf<Lanes4> maskOf4 (const bool* flags) noexcept
+    {
+        const auto on = [] (bool flag) { return flag ? -1 : 0; };
+        return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
+    }
+
+    // The control pass works everything it can a lane-full of frames at a time; rows up to
+    // the next whole lane-full are padding.
+    constexpr int batch = lanesIn<Lanes4>;
+    constexpr int rows = chunkSize + batch;
+
+    int paddedLength (int count) noexcept { return (count + batch - 1) / batch * batch; }
+
+// The control pass's steps are inlined into it, as one function would be: out of line, a
+// step's state could no longer stay in registers across its frame loop.
+#define VLRP_CONTROL_STEP [[gnu::always_inline]] inline
+
+    /** Steps the envelope through the chunk's input and gives its value at every frame:
+        the steps first, then the exponentials of the release (from the chain's curve where
+        it has one). The envelope is left holding its last step's value; padding rows are 0. */
+    VLRP_CONTROL_STEP void runEnvelope (TriggerEnvelope& envelope, const float* input, int count, const SignalChain& chain,
+                                        float* values) noexcept
+    {
+        const int paddedCount = paddedLength (count);
+        bool isExponent[rows];
+        bool anyExponent = false;
+        const float* const curve = chain.releaseCurve.data();
+        const bool curveFits = chain.releaseCurveLength == envelope.releaseSamples;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto step = envelope.step (input[i]);
+            const bool fromCurve = curveFits && step.isExponent();
+            values[i] = fromCurve ? curve[step.releasePosition] : step.valueOrExponent;
+            isExponent[i] = step.isExponent() && ! fromCurve;
+            anyExponent = anyExponent || isExponent[i];
+
+            // A step in the release leaves the envelope's value to its caller.
+            if (fromCurve && i == count - 1)
+                envelope.value = values[i];
+        }
+
+        for (int i = count; i < paddedCount; ++i)
+        {
+            values[i] = 0.0f;
+            isExponent[i] = false;
+        }
+
+        if (anyExponent)
+        {
+            for (int m = 0; m < paddedCount; m += batch)
+            {
+                const Lanes4 exponents = load4 (values + m);
+                const auto released = maskOf4 (isExponent + m);
+                if (anyOf (released))
+                    store4 (values + m, select (released, maths::exp (exponents), exponents));
+            }
+
+            if (isExponent[count - 1])
+                envelope.value = values[count - 1];
+        }
+    }
+
+    /** The cutoff the envelope sweeps to at every frame (padding rows repeat frame 0's). */
+    VLRP_CONTROL_STEP void sweepCutoffs (const FilterChannelStage& stage, const float* envelope, int count, ChunkControl& control,
+                                         float* swept) noexcept
+    {
+        const int paddedCount = paddedLength (count);
+        for (int i = count; i < paddedCount; ++i)
+        {
+            control.cutoff[i] = control.cutoff[0];
+            control.amount[i] = control.amount[0];
+        }
+
+        for (int m = 0; m < paddedCount; m += batch)
+            store4 (swept + m, stage.sweptCutoff (load4 (envelope + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+    }
+
+    /** Channel 0's starting point, for channel 1 to compare its own with. */
+    VLRP_CONTROL_STEP void rememberFirstChannel (const FilterChannelStage& stage, const float* swept, int count, FirstChannelControl& first) noexcept
+    {
+        std::memcpy (first.sweptCutoff, swept, sizeof (float) * static_cast<size_t> (count));
+        first.lastCutoff = stage.lastCutoff;
+        first.lastResonance = stage.lastResonance;
+        first.coefficients = stage.lowpass1;
+        first.coefficientUpdates = stage.coefficientUpdates;
+    }
+
+    /** The frames of a chunk where the low-pass coefficients change, with their targets and,
+        once worked out, their coefficients: gathered so that a lane-full is computed at a time. */
+    struct CoefficientUpdates
+    {
+        int count;
+        int frame[chunkSize];
+        alignas (16) float cutoff[rows];
+        alignas (16) float resonance[rows];
+        alignas (16) float b0[rows], b1[rows], b2[rows], fb1[rows], fb2[rows];
+    };
+
+    /** Records each frame whose swept cutoff or resonance differs from the present target;
+        the stage takes each as its new target. */
+    VLRP_CONTROL_STEP void findCoefficientUpdates (FilterChannelStage& stage, const float* swept, const float* resonance, int count,
+                                                   CoefficientUpdates& updates) noexcept
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (stage.takeCoefficientTarget (swept[i], resonance[i]))
+            {
+                updates.frame[n] = i;
+                updates.cutoff[n] = swept[i];
+                updates.resonance[n] = resonance[i];
+                ++n;
+            }
+        }
+
+        for (int m = n; m % batch != 0; ++m)
+        {
+            updates.cutoff[m] = updates.cutoff[0];
+            updates.resonance[m] = updates.resonance[0];
+        }
+
+        updates.count = n;
+    }
+
+    /** Every update's coefficients, in three passes so that the sines and cosines are worked
+        a lane-full at a time and every row is stored long before it is loaded again. */
+    VLRP_CONTROL_STEP void computeCoefficientUpdates (float sampleRate, CoefficientUpdates& updates) noexcept
+    {
+        alignas (16) float w0[rows], q[rows], sinW0[rows], cosW0[rows];
+        const int n = updates.count;
+
+        for (int m = 0; m < n; m += batch)
+        {
+            Lanes4 angle, quality;
+            LowpassCoefficients<Lanes4>::angleAndQ (load4 (updates.cutoff + m), sampleRate, load4 (updates.resonance + m), angle, quality);
+            store4 (w0 + m, angle);
+            store4 (q + m, quality);
+        }
+
+        // As many at a time as doubles fill a register: a pair, or four with AVX2.
+        using Batch = std::conditional_t<maths::detail::fourLanesInOne, Lanes4, Lanes>;
+        for (int m = 0; m < n; m += lanesIn<Batch>)
+        {
+            Batch angle, sine, cosine;
+            std::memcpy (&angle, w0 + m, sizeof (angle));
+            maths::sinCos (angle, sine, cosine);
+            std::memcpy (sinW0 + m, &sine, sizeof (sine));
+            std::memcpy (cosW0 + m, &cosine, sizeof (cosine));
+        }
+
+        for (int m = 0; m < n; m += batch)
+        {
+            const auto c = LowpassCoefficients<Lanes4>::fromAngle (load4 (sinW0 + m), load4 (cosW0 + m), load4 (q + m));
+            store4 (updates.b0 + m, c.b0);
+            store4 (updates.b1 + m, c.b1);
+            store4 (updates.b2 + m, c.b2);
+            store4 (updates.fb1 + m, c.fb1);
+            store4 (updates.fb2 + m, c.fb2);
+        }
+    }
+
+    /** Each frame's row takes, in the channel's lane, the coefficients of the latest update
+        at or before it (before the first, those it started with). Returns the last frame's. */
+    VLRP_CONTROL_STEP LowpassCoefficients<float> fillCoefficientRows (LowpassCoefficients<float> current, const CoefficientUpdates& updates,
+                                                                      int count, int lane, ChunkControl& control) noexcept
+    {
+        const int numUpdates = updates.count;
+        for (int i = 0, next = 0; i < count; ++i)
+        {
+            if (next < numUpdates && updates.frame[next] == i)
+            {
+                current = { updates.b0[next], updates.b1[next], updates.b2[next], updates.fb1[next], updates.fb2[next] };
+                ++next;
+            }
+
+            auto& row = control.lowpass[i];
+            row.b0[lane] = current.b0;
+            row.b1[lane] = current.b1;
+            row.b2[lane] = current.b2;
+            row.fb1[lane] = current.fb1;
+            row.fb2[lane] = current.fb2;
+        }
+
+        return current;
+    }
+
+    /** Everything the control pass changes in a channel, from the copy it worked on: the
+        one place its state goes back, so a field the pass comes to change belongs here.
+        (Copying the whole channel back would also bring its filter histories, which the
+        pass leaves alone, at a few percent of the chain's cost at rest.) */
+    VLRP_CONTROL_STEP void keepControlState (const FilterChannelStage& stage, FilterChannelStage& channel) noexcept
+    {
+        channel.envelope = stage.envelope;
+        channel.lastCutoff = stage.lastCutoff;
+        channel.lastResonance = stage.lastResonance;
+        channel.coefficientUpdates = stage.coefficientUpdates;
+        channel.lowpass1.copyCoefficientsFrom (stage.lowpass1);
+        channel.lowpass2.copyCoefficientsFrom (stage.lowpass1);
+    }
+
+    /** One channel's envelope, swept cutoff and low-pass coefficients for every frame of a
+        chunk, into its lane of the control rows: FilterChannelStage::processSample without
+        the filtering. The steps work on a copy of the channel that the compiler can keep in
+        registers (the input could alias the original). */
+    // GCC cannot see that the steps fill every row they later read (up to the padded count).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
+                         float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
+    {
+        FilterChannelStage stage = channel;
+        stage.envelope.thresholdGain = thresholdGain;
+
+        alignas (16) float envelope[rows];
+        runEnvelope (stage.envelope, input, count, chain, envelope);
+
+        alignas (16) float swept[rows];
+        sweepCutoffs (stage, envelope, count, control, swept);
+
+        // Where both channels sweep alike (an idle envelope, moving settings), the second
+        // needs no coefficients of its own.
+        const bool tookFirstChannels = lane == 1 && takeFirstChannelsCoefficients (stage, swept, count, chain.filterChannels[0], control);
+
+        if (! tookFirstChannels)
+        {
+            if (stereo && lane == 0)
+                rememberFirstChannel (stage, swept, count, control.first);
+
+            CoefficientUpdates updates;
+            findCoefficientUpdates (stage, swept, control.resonance, count, updates);
+            computeCoefficientUpdates (stage.sampleRate, updates);
+
+            const auto last = fillCoefficientRows (stage.lowpass1, updates, count, lane, control);
+            stage.lowpass1.copyCoefficientsFrom (last);
+            stage.lowpass2.copyCoefficientsFrom (last);
+        }
+
+        keepControlState (stage, channel);
+    }
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
+
+#undef VLRP_CONTROL_STEP
+
+    //==============================================================================
+    Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }
+
+    template <typename Section>
+    void historyToLanes (const Section& channel0, const Section& channel1, LowpassSectionOf<Lanes>& lanes) noexcept
+    {
+        lanes.x1 = sideBySide (channel0.x1, channel1.x1);
+        lanes.x2 = sideBySide (channel0.x2, channel1.x2);
+        lanes.y1 = sideBySide (channel0.y1, channel1.y1);
+        lanes.y2 = sideBySide (channel0.y2, channel1.y2);
+    }
+
+    LowShelfSectionOf<Lanes> shelfInLanes (const LowShelfSection& channel0, const LowShelfSection& channel1) noexcept
+    {
+        LowShelfSectionOf<Lanes> lanes;
+        lanes.x1 = sideBySide (channel0.x1, channel1.x1);
+        lanes.x2 = sideBySide (channel0.x2, channel1.x2);
+        lanes.y1 = sideBySide (channel0.y1, channel1.y1);
+        lanes.y2 = sideBySide (channel0.y2, channel1.y2);
+        lanes.b0 = sideBySide (channel0.b0, channel1.b0);
+        lanes.b1 = sideBySide (channel0.b1, channel1.b1);
+        lanes.b2 = sideBySide (channel0.b2, channel1.b2);
+        lanes.a1 = sideBySide (channel0.a1, channel1.a1);
+        lanes.a2 = sideBySide (channel0.a2, channel1.a2);
+        return lanes;
+    }
+
+    template <typename LaneSection, typename Section>
+    void historyFromLanes (const LaneSection& lanes, Section& channel0, Section* channel1) noexcept
+    {
+        channel0.x1 = lanes.x1[0];
+        channel0.x2 = lanes.x2[0];
+        channel0.y1 = lanes.y1[0];
+        channel0.y2 = lanes.y2[0];
+
+        if (channel1 != nullptr)
+        {
+            channel1->x1 = lanes.x1[1];
+            channel1->x2 = lanes.x2[1];
+            channel1->y1 = lanes.y1[1];
+            channel1->y2 = lanes.y2[1];
+        }
+    }
+
+    /** The chain for one or two channels, chunk by chunk; the channel count and the colour
+        switches are fixed per instantiation so that the frame loop tests none of them. */
+    template <bool stereo, bool saturationOn, bool bit12On, bool noiseOn>
+    float processChunks (SignalChain& chain, float* const* channels, int numSamples, const ChainSettings& settings) noexcept
+    {
+        float* const left = channels[0];
+        float* const right = stereo ? channels[1] : nullptr;
+
+        auto& stage0 = chain.filterChannels[0];
+        auto& stage1 = chain.filterChannels[1];
+
+        // Unused lanes filter silence through zero coefficients and are never stored.
+        FilterChannelStage silent;
+        silent.shelf.b0 = 0.0f;
+        const auto& other = stereo ? stage1 : silent;
+
+        LowpassSectionOf<Lanes> lowpass1;
+        LowpassSectionOf<Lanes> lowpass2;
+        historyToLanes (stage0.lowpass1, other.lowpass1, lowpass1);
+        historyToLanes (stage0.lowpass2, other.lowpass2, lowpass2);
+        auto shelf = shelfInLanes (stage0.shelf, other.shelf);
+
+        ChunkControl control;
+        for (int i = 0; i < std::min (chunkSize, numSamples); ++i)
+        {
+            control.lowpass[i] = {};
+            control.noise[i] = Lanes {};
+        }
+
+        const Lanes makeupGain = splat<Lanes> (FilterChannelStage::makeupGain);
+        const Lanes outputGain = splat<Lanes> (settings.outputGain);
+        Lanes peak {};
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int count = std::min (chunkSize, numSamples - start);
+            float* const in0 = left + start;
+            float* const in1 = stereo ? right + start : nullptr;
+
+            // Control path: everything that does not depend on the filter output.
+            fillSmoothed (chain.cutoffSmoother, control.cutoff, count);
+            fillSmoothed (chain.resonanceSmoother, control.resonance, count);
+            fillSmoothed (chain.envelopeAmountSmoother, control.amount, count);
+
+            if constexpr (noiseOn)
+            {
+                // Mono sum: one value for both channels; otherwise n0 is drawn before n1.
+                const bool secondDraw = stereo && ! settings.monoSum;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const float n0 = chain.noiseFloor.next();
+                    control.noise[i] = sideBySide (n0, secondDraw ? chain.noiseFloor.next() : n0);
+                }
+            }
+
+            computeControl (stage0, in0, count, 0, stereo, settings.thresholdGain, chain, control);
+            if constexpr (stereo)
+                computeControl (stage1, in1, count, 1, stereo, settings.thresholdGain, chain, control);
+
+            // Filters: both channels at once.
+            constexpr bool colourOn = saturationOn || bit12On || noiseOn;
+            Lanes filtered[colourOn ? chunkSize : 1];
+
+            for (int i = 0; i < count; ++i)
+            {
+                const Lanes x = sideBySide (in0[i], stereo ? in1[i] : 0.0f);
+                const auto coefficients = coefficientsOf (control.lowpass[i]);
+
+                const Lanes out1 = lowpass1.processSample (x, coefficients);
+                const Lanes out2 = lowpass2.processSample (out1, coefficients);
+                const Lanes g = shelf.processSample (out2) * makeupGain * outputGain;
+
+                const Lanes magnitude = absolute (g);
+                peak = select (peak < magnitude, magnitude, peak);
+
+                if constexpr (colourOn)
+                {
+                    filtered[i] = g;
+                }
+                else
+                {
+                    in0[i] = g[0];
+                    if constexpr (stereo)
+                        in1[i] = g[1];
+                }
+            }
+
+            // Colour stages in a pass of their own, where their constants stay in registers.
+            if constexpr (colourOn)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    Lanes s = filtered[i];
+
+                    if constexpr (saturationOn)
+                        s = chain.saturationStage.processSample (s);
+
+                    if constexpr (bit12On)
+                        s = quantise12Bit (s);
+
+                    if constexpr (noiseOn)
+                        s = addNoiseFloor (s, control.noise[i]);
+
+                    in0[i] = s[0];
+                    if constexpr (stereo)
+                        in1[i] = s[1];
+                }
+            }
+        }
+
+        historyFromLanes (lowpass1, stage0.lowpass1, stereo ? &stage1.lowpass1 : nullptr);
+        historyFromLanes (lowpass2, stage0.lowpass2, stereo ? &stage1.lowpass2 : nullptr);
+        historyFromLanes (shelf, stage0.shelf, stereo ? &stage1.shelf : nullptr);
+
+        return stereo ? std::max (peak[0], peak[1]) : peak[0];
+    }
+
+    template <bool stereo, bool saturationOn, bool bit12On, bool noiseOn>
+    float chainPass (void* chain, float* const* channels, int numSamples, const void* settings) noexcept
+    {
+        return processChunks<stereo, saturationOn, bit12On, noiseOn> (*static_cast<SignalChain*> (chain), channels, numSamples,
+                                                                      *static_cast<const ChainSettings*> (settings));
+    }
+
+    // Indexed by saturation + 2 x 12-bit + 4 x noise + 8 x stereo.
+    constexpr ChainPass chainPasses[numChainPasses] = {
+        chainPass<false, false, false, false>,
+        chainPass<false, true, false, false>,
+        chainPass<false, false, true, false>,
+        chainPass<false, true, true, false>,
+        chainPass<false, false, false, true>,
+        chainPass<false, true, false, true>,
+        chainPass<false, false, true, true>,
+        chainPass<false, true, true, true>,
+        chainPass<true, false, false, false>,
+        chainPass<true, true, false, false>,
+        chainPass<true, false, true, false>,
+        chainPass<true, true, true, false>,
+        chainPass<true, false, false, true>,
+        chainPass<true, true, false, true>,
+        chainPass<true, false, true, true>,
+        chainPass<true, true, true, true>,
+    };
+} // namespace
+
+//==============================================================================
+const ChainPass* passesOfThisBuild() noexcept { return chainPasses; }
+
+std::size_t layoutOfThisBuild() noexcept
+{
+    // Each size and alignment in a digit group of its own.
+    std::size_t layout = 0;
+    for (const std::size_t part : { sizeof (SignalChain), alignof (SignalChain), sizeof (FilterChannelStage),
+                                    alignof (FilterChannelStage), sizeof (SaturationStage), sizeof (NoiseFloorStage),
+                                    sizeof (LinearSmoother), sizeof (ChainSettings), alignof (ChainSettings) })
+        layout = layout * 1000003u + part;
+    return layout;
+}
+
+} // namespace vlrp

@@ -269,7 +269,7 @@ WIN64_PACKAGES := cmake make pkg-config g++-mingw-w64-x86-64-posix wine64 nsis l
 	juce-modules-source nlohmann-json3-dev libgtest-dev
 WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 velour-render
 WIN64_TEST_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
-	velour_vst3_host_test velour_quit_helper maths-digest
+	velour_vst3_host_test velour_quit_helper maths-digest velour_dsp_tests_avx2 maths-digest-avx2
 WIN64_ENV := VELOUR_WINE_ROOT=$(abspath $(WIN64_BUILD))/wine
 
 win64-deps:

@@ -55,11 +55,12 @@ only_system_dlls()   # only_system_dlls PE: every DLL it imports is one of Windo
     [ -z "$missing" ] || { echo "  not a Windows DLL:$missing"; return 1; }
 }
 
-maths_digests_equal()
+maths_digests_equal()   # maths_digests_equal [WINDOWS_DIGEST_PROGRAM]: the baseline build's by default
 {
+    local program="${1:-maths-digest.exe}"
     "$linux/tools/maths/maths-digest" >"$work/digest-linux.txt" \
-        && run "$win/tools/maths/maths-digest.exe" | tr -d '\r' >"$work/digest-windows.txt" \
-        && diff "$work/digest-linux.txt" "$work/digest-windows.txt"
+        && run "$win/tools/maths/$program" | tr -d '\r' >"$work/digest-$program.txt" \
+        && diff "$work/digest-linux.txt" "$work/digest-$program.txt"
 }
 
 # The update check runs once per process, so each test gets a process of its own;

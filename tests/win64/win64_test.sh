@@ -49,6 +49,11 @@ check "the plugin DLL exports its entry points only (it exports: $exports)" \
 # each, in the float and lane forms.
 check "the maths functions give the Linux build's bits" maths_digests_equal
 check "velour_dsp_tests" quiet run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
+# The chain's wide build (AVX2), where this processor has it, the same way.
+if grep -qw avx2 /proc/cpuinfo; then
+    check "the wide build's maths functions give the Linux baseline build's bits" maths_digests_equal maths-digest-avx2.exe
+    check "velour_dsp_tests_avx2" quiet run "$win/tests/core/velour_dsp_tests_avx2.exe" --gtest_brief=1
+fi
 check "vtk_update_tests" quiet run "$win/tests/core/vtk_update_tests.exe" --gtest_brief=1
 check "velour_plugin_tests" quiet run "$win/tests/velour_plugin_tests.exe" --gtest_brief=1
 check "velour_update_check_tests, one process per test" each_test_alone "$win/tests/velour_update_check_tests.exe"

@@ -368,6 +368,14 @@ namespace
     //==============================================================================
     Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }
 
+    /** Two frames' channel pairs as one lane-full. */
+    Lanes4 twoFrames (const Lanes* frames) noexcept
+    {
+        Lanes4 lanes;
+        std::memcpy (&lanes, frames, sizeof (lanes));
+        return lanes;
+    }
+
     template <typename Section>
     void historyToLanes (const Section& channel0, const Section& channel1, LowpassSectionOf<Lanes>& lanes) noexcept
     {
@@ -497,12 +505,20 @@ namespace
                 }
             }
 
-            // Colour stages in a pass of their own, where their constants stay in registers.
+            // Colour stages in a pass of their own, where their constants stay in registers,
+            // two frames at a time: no sample depends on another there. An odd chunk's
+            // last pair is padded with silence, which is not stored.
             if constexpr (colourOn)
             {
-                for (int i = 0; i < count; ++i)
+                if (count % 2 != 0)
                 {
-                    Lanes s = filtered[i];
+                    filtered[count] = Lanes {};
+                    control.noise[count] = Lanes {};
+                }
+
+                for (int i = 0; i < count; i += 2)
+                {
+                    Lanes4 s = twoFrames (filtered + i);
 
                     if constexpr (saturationOn)
                         s = chain.saturationStage.processSample (s);
@@ -511,11 +527,18 @@ namespace
                         s = quantise12Bit (s);
 
                     if constexpr (noiseOn)
-                        s = addNoiseFloor (s, control.noise[i]);
+                        s = addNoiseFloor (s, twoFrames (control.noise + i));
 
                     in0[i] = s[0];
                     if constexpr (stereo)
                         in1[i] = s[1];
+
+                    if (i + 1 < count)
+                    {
+                        in0[i + 1] = s[2];
+                        if constexpr (stereo)
+                            in1[i + 1] = s[3];
+                    }
                 }
             }
         }

@@ -3,8 +3,7 @@
 #include "plugin/dsp/Lanes.h"
 #include "plugin/dsp/Maths.h"
 
-#include <array>
-#include <cstddef>
+#include <type_traits>
 
 namespace vlrp
 {
@@ -33,11 +32,15 @@ struct SaturationStage
         if (allOf (between))
             return v * constant (inverseScale);
 
-        // One lane bending alone (a mono signal beside a silent lane, or one loud channel)
-        // costs less as a float than as lanes.
+        // A few lanes bending (a mono signal beside a silent lane, or one loud channel) cost
+        // less as floats than the exponential of a whole lane-full: up to half of them, or
+        // one of four where four lanes' exponential is worked in one register.
         if constexpr (isLanes<Value>)
-            if (anyOf (between))
+        {
+            constexpr int fewest = lanesIn<Value> == 4 && maths::detail::fourLanesInOne ? 3 : lanesIn<Value> / 2;
+            if (countOf (between) >= fewest)
                 return eachLane (x, [this] (float sample) { return processSample (sample); });
+        }
 
         // 1 - e^-d keeps value and slope continuous at each knee. Lanes between the knees
         // keep the line, and a sample that is not finite gives 0.
@@ -54,22 +57,14 @@ inline float quantiserLevelValue (int level) noexcept
     return static_cast<float> (level) / 4095.0f * 2.0f - 1.0f;
 }
 
-/** Every level's output value, by the expression above: lanes read theirs from here
-    rather than divide. */
-inline const std::array<float, 4096> quantiserLevelValues = [] {
-    std::array<float, 4096> values {};
-    for (int level = 0; level < 4096; ++level)
-        values[static_cast<std::size_t> (level)] = quantiserLevelValue (level);
-    return values;
-}();
-
 inline float quantiserOutput (float level) noexcept { return quantiserLevelValue (static_cast<int> (level)); }
 
-inline Lanes quantiserOutput (Lanes level) noexcept
+/** The same expression in every lane: each lane's conversion and division are the float's. */
+template <typename Value, std::enable_if_t<isLanes<Value>, int> = 0>
+inline Value quantiserOutput (Value level) noexcept
 {
-    const auto levels = __builtin_convertvector(level, MaskOf<Lanes>);
-    const auto value = [] (std::int32_t i) { return quantiserLevelValues[static_cast<std::size_t> (i)]; };
-    return Lanes { value (levels[0]), value (levels[1]) };
+    const auto levels = __builtin_convertvector(__builtin_convertvector(level, MaskOf<Value>), Value);
+    return levels / splat<Value> (4095.0f) * splat<Value> (2.0f) - splat<Value> (1.0f);
 }
 
 /** Truncates a sample to one of 4096 levels from -1 to +1, without dither. */

@@ -80,6 +80,16 @@ inline bool anyOf (Mask condition) noexcept
     return any != 0;
 }
 
+/** How many lanes a comparison holds in. */
+template <typename Mask, std::enable_if_t<! std::is_arithmetic_v<Mask>, int> = 0>
+inline int countOf (Mask condition) noexcept
+{
+    int count = 0;
+    for (int lane = 0; lane < static_cast<int> (sizeof (Mask) / 4); ++lane)
+        count += condition[lane] != 0 ? 1 : 0;
+    return count;
+}
+
 inline bool isFinite (float x) noexcept { return std::isfinite (x); }
 
 // x - x is 0 for a finite x and NaN for an infinity or a NaN.

@@ -17,10 +17,11 @@ foreach(line IN LISTS lines)
     if(line MATCHES "^[0-9a-fA-F]+ ([A-Zuvw]) (.*)$")
         set(type "${CMAKE_MATCH_1}")
         set(name "${CMAKE_MATCH_2}")
-        # The pointer to the C++ personality routine is data every object may carry; MinGW's
-        # pointers to the library's own data (.refptr.) keep the mangled name.
+        # The pointer to the C++ personality routine is data every object may carry. Names
+        # made from one of the library's own (MinGW's .refptr. pointers to its data, the
+        # address sanitizer's __odr_asan. markers) keep the mangled name, namespace and all.
         if(NOT name MATCHES "(^|[^A-Za-z0-9_])${NAMESPACE}::" AND NOT name MATCHES "__gxx_personality"
-                AND NOT name MATCHES "^\\.refptr\\..*[0-9]${NAMESPACE}[0-9]")
+                AND NOT name MATCHES "^[._A-Za-z]+\\..*[0-9]${NAMESPACE}[0-9]")
             string(APPEND strangers "\n  ${type} ${name}")
         endif()
     endif()

@@ -3,8 +3,11 @@
 #include "plugin/dsp/SignalChain.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 
 // A block is worked in chunks of frames: first the control path (smoothers, noise draws,
@@ -60,6 +63,10 @@ namespace
         LowpassRow lowpass[chunkSize];
         Lanes noise[chunkSize];
         FirstChannelControl first;
+
+        /** Per lane: no coefficient update in the chunk, so only row 0 holds the lane's
+            coefficients (they are every frame's). */
+        bool steady[2];
     };
 
     template <typename T>
@@ -78,7 +85,9 @@ namespace
             || ! sameBits (static_cast<const LowpassCoefficients<float>&> (stage.lowpass1), start.coefficients))
             return false;
 
-        for (int i = 0; i < count; ++i)
+        control.steady[1] = control.steady[0];
+        const int filledRows = control.steady[0] ? 1 : count;
+        for (int i = 0; i < filledRows; ++i)
         {
             auto& row = control.lowpass[i];
             row.b0[1] = row.b0[0];
@@ -123,6 +132,22 @@ namespace
         return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
     }
 
+    /** Whether every sample's magnitude is below the threshold, as the envelope compares
+        them (a NaN is not below). */
+    bool allBelow (const float* input, int count, float threshold) noexcept
+    {
+        const Lanes4 limit = splat<Lanes4> (threshold);
+        auto below = limit == limit; // every lane true, unless the threshold is NaN
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            below &= absolute (load4 (input + i)) < limit;
+
+        bool all = allOf (below);
+        for (; i < count; ++i)
+            all = all && std::abs (input[i]) < threshold;
+        return all;
+    }
+
     // The control pass works everything it can a lane-full of frames at a time; rows up to
     // the next whole lane-full are padding.
     constexpr int batch = lanesIn<Lanes4>;
@@ -141,6 +166,15 @@ namespace
                                         float* values) noexcept
     {
         const int paddedCount = paddedLength (count);
+
+        // An idle envelope that no sample of the chunk wakes only counts the quiet.
+        if (envelope.phase == TriggerEnvelope::idle && allBelow (input, count, envelope.thresholdGain))
+        {
+            constexpr auto most = std::numeric_limits<std::int32_t>::max();
+            envelope.quietCount = envelope.quietCount > most - count ? most : envelope.quietCount + count;
+            std::fill (values, values + paddedCount, 0.0f);
+            return;
+        }
         bool isExponent[rows];
         bool anyExponent = false;
         const float* const curve = chain.releaseCurve.data();
@@ -280,12 +314,15 @@ namespace
     }
 
     /** Each frame's row takes, in the channel's lane, the coefficients of the latest update
-        at or before it (before the first, those it started with). Returns the last frame's. */
+        at or before it (before the first, those it started with). Returns the last frame's.
+        Without updates only row 0 is written, and the lane is marked steady. */
     VLRP_CONTROL_STEP LowpassCoefficients<float> fillCoefficientRows (LowpassCoefficients<float> current, const CoefficientUpdates& updates,
                                                                       int count, int lane, ChunkControl& control) noexcept
     {
         const int numUpdates = updates.count;
-        for (int i = 0, next = 0; i < count; ++i)
+        control.steady[lane] = numUpdates == 0;
+        const int filledRows = numUpdates == 0 ? 1 : count;
+        for (int i = 0, next = 0; i < filledRows; ++i)
         {
             if (next < numUpdates && updates.frame[next] == i)
             {
@@ -302,6 +339,21 @@ namespace
         }
 
         return current;
+    }
+
+    /** A steady lane's row 0 copied to every frame, where the other lane's rows vary. */
+    void fillSteadyRows (int lane, int count, ChunkControl& control) noexcept
+    {
+        const auto& first = control.lowpass[0];
+        for (int i = 1; i < count; ++i)
+        {
+            auto& row = control.lowpass[i];
+            row.b0[lane] = first.b0[lane];
+            row.b1[lane] = first.b1[lane];
+            row.b2[lane] = first.b2[lane];
+            row.fb1[lane] = first.fb1[lane];
+            row.fb2[lane] = first.fb2[lane];
+        }
     }
 
     /** Everything the control pass changes in a channel, from the copy it worked on: the
@@ -477,15 +529,13 @@ namespace
             if constexpr (stereo)
                 computeControl (stage1, in1, count, 1, stereo, settings.thresholdGain, chain, control);
 
-            // Filters: both channels at once.
+            // Filters: both channels at once. Where neither lane's coefficients change in the
+            // chunk (at rest), they stay in registers for all of it.
             constexpr bool colourOn = saturationOn || bit12On || noiseOn;
             Lanes filtered[colourOn ? chunkSize : 1];
 
-            for (int i = 0; i < count; ++i)
-            {
+            const auto filterFrame = [&] (int i, const LowpassCoefficients<Lanes>& coefficients) {
                 const Lanes x = sideBySide (in0[i], stereo ? in1[i] : 0.0f);
-                const auto coefficients = coefficientsOf (control.lowpass[i]);
-
                 const Lanes out1 = lowpass1.processSample (x, coefficients);
                 const Lanes out2 = lowpass2.processSample (out1, coefficients);
                 const Lanes g = shelf.processSample (out2) * makeupGain * outputGain;
@@ -503,6 +553,23 @@ namespace
                     if constexpr (stereo)
                         in1[i] = g[1];
                 }
+            };
+
+            if (control.steady[0] && (! stereo || control.steady[1]))
+            {
+                const auto coefficients = coefficientsOf (control.lowpass[0]);
+                for (int i = 0; i < count; ++i)
+                    filterFrame (i, coefficients);
+            }
+            else
+            {
+                if constexpr (stereo)
+                    for (int lane = 0; lane < 2; ++lane)
+                        if (control.steady[lane])
+                            fillSteadyRows (lane, count, control);
+
+                for (int i = 0; i < count; ++i)
+                    filterFrame (i, coefficientsOf (control.lowpass[i]));
             }
 
             // Colour stages in a pass of their own, where their constants stay in registers,

@@ -60,4 +60,33 @@ namespace
 
 const maths_bench::FunctionCase* functionCases() noexcept { return cases; }
 
+namespace
+{
+    Lanes pairAt (const float* values, int frame) noexcept { return Lanes { values[2 * frame], values[2 * frame + 1] }; }
+
+    float sumOf (Lanes sum) noexcept { return sum[0] + sum[1]; }
+} // namespace
+
+float floorAtRest (const float* octaves, int frames) noexcept
+{
+    Lanes sum {};
+    for (int i = 0; i < frames; ++i)
+        sum += maths::exp2 (pairAt (octaves, i));
+    return sumOf (sum);
+}
+
+float floorWorstCase (const float* release, const float* octaves, const float* omega, int frames) noexcept
+{
+    Lanes sum {};
+    for (int i = 0; i < frames; ++i)
+    {
+        Lanes s, c;
+        sum += maths::exp (pairAt (release, i));
+        sum += maths::exp2 (pairAt (octaves, i));
+        maths::sinCos (pairAt (omega, i), s, c);
+        sum += s + c;
+    }
+    return sumOf (sum);
+}
+
 } // namespace vlrp::bench

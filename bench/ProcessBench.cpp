@@ -1,7 +1,9 @@
 // What one block of the processor costs, per stereo frame at 48 kHz in 512-frame blocks,
 // next to two yardsticks: the framework's ladder filter with its cutoff moved every sample,
 // and the bare transcendental calls the chain cannot avoid.
+#include "bench/MathsCases.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/dsp/ChainBuild.h"
 #include "plugin/dsp/Maths.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,15 @@
 #include <vector>
 
 #include <time.h>
+
+#if defined(VLRP_HAS_WIDE_BUILD)
+// bench/MathsCases.cpp compiled for the chain's wide build.
+namespace vlrp_avx2::bench
+{
+float floorAtRest (const float* octaves, int frames) noexcept;
+float floorWorstCase (const float* release, const float* octaves, const float* omega, int frames) noexcept;
+} // namespace vlrp_avx2::bench
+#endif
 
 namespace
 {
@@ -263,41 +274,38 @@ void BM_FloorWorstCase (benchmark::State& state)
 }
 
 // The same calls to the chain's own functions, a channel pair at a time as the chain
-// makes them.
-vlrp::Lanes pairAt (const std::vector<float>& values, size_t frame) noexcept
+// makes them, once for each build of the chain this processor runs.
+struct FloorKernels
 {
-    return vlrp::Lanes { values[2 * frame], values[2 * frame + 1] };
+    float (*atRest) (const float*, int) noexcept;
+    float (*worstCase) (const float*, const float*, const float*, int) noexcept;
+};
+
+FloorKernels floorKernelsOf (vlrp::ChainBuild build) noexcept
+{
+#if defined(VLRP_HAS_WIDE_BUILD)
+    if (build == vlrp::ChainBuild::avx2)
+        return { vlrp_avx2::bench::floorAtRest, vlrp_avx2::bench::floorWorstCase };
+#endif
+    (void) build;
+    return { vlrp::bench::floorAtRest, vlrp::bench::floorWorstCase };
 }
 
-void BM_FloorAtRestOwn (benchmark::State& state)
+void floorAtRestOwn (benchmark::State& state, vlrp::ChainBuild build)
 {
     const CallArguments args;
+    const auto kernels = floorKernelsOf (build);
     for (auto _ : state)
-    {
-        vlrp::Lanes sum {};
-        for (size_t i = 0; i < kBlock; ++i)
-            sum += vlrp::maths::exp2 (pairAt (args.octaves, i));
-        benchmark::DoNotOptimize (sum);
-    }
+        benchmark::DoNotOptimize (kernels.atRest (args.octaves.data(), kBlock));
     state.counters["frames"] = kBlock;
 }
 
-void BM_FloorWorstCaseOwn (benchmark::State& state)
+void floorWorstCaseOwn (benchmark::State& state, vlrp::ChainBuild build)
 {
     const CallArguments args;
+    const auto kernels = floorKernelsOf (build);
     for (auto _ : state)
-    {
-        vlrp::Lanes sum {};
-        for (size_t i = 0; i < kBlock; ++i)
-        {
-            vlrp::Lanes s, co;
-            sum += vlrp::maths::exp (pairAt (args.release, i));
-            sum += vlrp::maths::exp2 (pairAt (args.octaves, i));
-            vlrp::maths::sinCos (pairAt (args.omega, i), s, co);
-            sum += s + co;
-        }
-        benchmark::DoNotOptimize (sum);
-    }
+        benchmark::DoNotOptimize (kernels.worstCase (args.release.data(), args.octaves.data(), args.omega.data(), kBlock));
     state.counters["frames"] = kBlock;
 }
 
@@ -307,8 +315,6 @@ BENCHMARK (BM_ChainWorstCase)->UseManualTime();
 BENCHMARK (BM_LadderModulated);
 BENCHMARK (BM_FloorAtRest);
 BENCHMARK (BM_FloorWorstCase);
-BENCHMARK (BM_FloorAtRestOwn);
-BENCHMARK (BM_FloorWorstCaseOwn);
 
 //==============================================================================
 /** The console report of every repetition with ns per stereo frame added; keeps the fastest
@@ -366,8 +372,10 @@ void printSummary (const std::map<std::string, double>& ns)
         { "BM_LadderModulated", "juce LadderFilter LPF24, modulated", 0.0 },
         { "BM_FloorAtRest", "floor: 2 x exp2f", 0.0 },
         { "BM_FloorWorstCase", "floor: 2 x (expf, exp2f, sincosf)", 0.0 },
-        { "BM_FloorAtRestOwn", "floor, own: exp2 on a pair", 0.0 },
-        { "BM_FloorWorstCaseOwn", "floor, own: exp, exp2, sinCos on a pair", 0.0 },
+        { "BM_FloorAtRestOwn/baseline", "floor, own, baseline: exp2 on a pair", 0.0 },
+        { "BM_FloorWorstCaseOwn/baseline", "floor, own, baseline: exp, exp2, sinCos", 0.0 },
+        { "BM_FloorAtRestOwn/avx2", "floor, own, avx2: exp2 on a pair", 0.0 },
+        { "BM_FloorWorstCaseOwn/avx2", "floor, own, avx2: exp, exp2, sinCos", 0.0 },
     };
 
     std::printf ("\nfastest repetition of each, per stereo frame at 48 kHz in blocks of 512\n");
@@ -409,6 +417,16 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.push_back (argv[i]);
     int count = static_cast<int> (arguments.size());
+
+    // The chain's own maths for every build this processor runs.
+    for (const auto build : { vlrp::ChainBuild::baseline, vlrp::ChainBuild::avx2 })
+    {
+        if (! vlrp::canRunChainBuild (build))
+            continue;
+        const std::string name = vlrp::nameOf (build);
+        benchmark::RegisterBenchmark (("BM_FloorAtRestOwn/" + name).c_str(), floorAtRestOwn, build);
+        benchmark::RegisterBenchmark (("BM_FloorWorstCaseOwn/" + name).c_str(), floorWorstCaseOwn, build);
+    }
 
     benchmark::Initialize (&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))

@@ -10,9 +10,10 @@ struct SignalChain;
 
 /** The chain's hot code (the block passes and the maths they inline) is compiled twice on
     x86-64: for the baseline every such processor has, and for x86-64-v3 (AVX2), whose
-    wider registers and three-operand forms run it about a third faster. Both give the
-    same bits: every function is correctly rounded and no multiply-add is ever fused. The
-    wide build runs where the processor and the system support it. */
+    registers hold four doubles and whose three-operand forms save moves (a tenth to a
+    quarter off the chain's time with the envelope firing). Both give the same bits:
+    every function is correctly rounded and no multiply-add is ever fused. The wide build
+    runs where the processor and the system support it. */
 enum class ChainBuild
 {
     baseline,

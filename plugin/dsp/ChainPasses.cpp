@@ -132,20 +132,23 @@ namespace
         return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
     }
 
-    /** Whether every sample's magnitude is below the threshold, as the envelope compares
-        them (a NaN is not below). */
-    bool allBelow (const float* input, int count, float threshold) noexcept
+    /** The first and last samples at or above the threshold (a NaN among them), as the
+        envelope compares them; -1 for none. */
+    struct LoudSamples
     {
-        const Lanes4 limit = splat<Lanes4> (threshold);
-        auto below = limit == limit; // every lane true, unless the threshold is NaN
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            below &= absolute (load4 (input + i)) < limit;
+        int first = -1, last = -1;
+    };
 
-        bool all = allOf (below);
-        for (; i < count; ++i)
-            all = all && std::abs (input[i]) < threshold;
-        return all;
+    LoudSamples loudSamples (const float* input, int count, float threshold) noexcept
+    {
+        LoudSamples loud;
+        for (int i = 0; i < count; ++i)
+        {
+            const bool isLoud = ! (std::abs (input[i]) < threshold);
+            loud.first = isLoud && loud.first < 0 ? i : loud.first;
+            loud.last = isLoud ? i : loud.last;
+        }
+        return loud;
     }
 
     // The control pass works everything it can a lane-full of frames at a time; rows up to
@@ -167,13 +170,27 @@ namespace
     {
         const int paddedCount = paddedLength (count);
 
-        // An idle envelope that no sample of the chunk wakes only counts the quiet.
-        if (envelope.phase == TriggerEnvelope::idle && allBelow (input, count, envelope.thresholdGain))
+        // An idle envelope that the chunk cannot wake only counts the quiet: no sample is
+        // loud, or the first loud one comes before the hold is over and the chunk is too
+        // short to hold again after it (each loud sample starts the count anew).
+        if (envelope.phase == TriggerEnvelope::idle)
         {
+            const auto loud = loudSamples (input, count, envelope.thresholdGain);
             constexpr auto most = std::numeric_limits<std::int32_t>::max();
-            envelope.quietCount = envelope.quietCount > most - count ? most : envelope.quietCount + count;
-            std::fill (values, values + paddedCount, 0.0f);
-            return;
+            bool staysIdle = true;
+
+            if (loud.first < 0)
+                envelope.quietCount = envelope.quietCount > most - count ? most : envelope.quietCount + count;
+            else if (envelope.holdSamples > count && std::int64_t { envelope.quietCount } + loud.first < envelope.holdSamples)
+                envelope.quietCount = count - 1 - loud.last;
+            else
+                staysIdle = false;
+
+            if (staysIdle)
+            {
+                std::fill (values, values + paddedCount, 0.0f);
+                return;
+            }
         }
         bool isExponent[rows];
         bool anyExponent = false;
@@ -227,6 +244,15 @@ namespace
 
         for (int m = 0; m < paddedCount; m += batch)
             store4 (swept + m, stage.sweptCutoff (load4 (envelope + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+    }
+
+    /** Whether every value equals the first (so none is NaN). */
+    bool allEqual (const float* values, int count) noexcept
+    {
+        bool same = values[0] == values[0];
+        for (int i = 1; i < count; ++i)
+            same = same & (values[i] == values[0]);
+        return same;
     }
 
     /** Channel 0's starting point, for channel 1 to compare its own with. */
@@ -400,8 +426,12 @@ namespace
             if (stereo && lane == 0)
                 rememberFirstChannel (stage, swept, count, control.first);
 
+            // Targets the same at every frame (an idle envelope, settled settings) can only
+            // change at the first.
+            const bool sameTargets = allEqual (swept, count) && allEqual (control.resonance, count);
+
             CoefficientUpdates updates;
-            findCoefficientUpdates (stage, swept, control.resonance, count, updates);
+            findCoefficientUpdates (stage, swept, control.resonance, sameTargets ? 1 : count, updates);
             computeCoefficientUpdates (stage.sampleRate, updates);
 
             const auto last = fillCoefficientRows (stage.lowpass1, updates, count, lane, control);

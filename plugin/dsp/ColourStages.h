@@ -18,19 +18,28 @@ struct SaturationStage
     static constexpr float negativeKnee = -14.5f; // -(16 - 1.5)
 
     /** Passes -0.90625 to +0.884375 unchanged and bends smoothly towards +0.946875 and -0.96875;
-        a non-finite sample gives 0. Value is a float or Lanes. */
+        a non-finite sample gives 0. Value is a float or Lanes. The straight part is inlined
+        into the caller's loop, the bend is not. */
     template <typename Value>
-    Value processSample (Value x) const noexcept
+    [[gnu::always_inline]] inline Value processSample (Value x) const noexcept
     {
         const auto constant = splat<Value>;
         const Value v = constant (scale) * x;
-        const Value positive = constant (positiveKnee);
-        const Value negative = constant (negativeKnee);
 
         // Between the knees it is a straight line; a NaN is not between them.
-        const auto between = (v <= positive) & (v >= negative);
+        const auto between = (v <= constant (positiveKnee)) & (v >= constant (negativeKnee));
         if (allOf (between))
             return v * constant (inverseScale);
+
+        return bend (x, v, between);
+    }
+
+    template <typename Value, typename Mask>
+    [[gnu::noinline]] Value bend (Value x, Value v, Mask between) const noexcept
+    {
+        const auto constant = splat<Value>;
+        const Value positive = constant (positiveKnee);
+        const Value negative = constant (negativeKnee);
 
         // A few lanes bending (a mono signal beside a silent lane, or one loud channel) cost
         // less as floats than the exponential of a whole lane-full: up to half of them, or
@@ -41,12 +50,16 @@ struct SaturationStage
             if (countOf (between) >= fewest)
                 return eachLane (x, [this] (float sample) { return processSample (sample); });
         }
+        else
+        {
+            (void) between;
+        }
 
         // 1 - e^-d keeps value and slope continuous at each knee. Lanes between the knees
         // keep the line, and a sample that is not finite gives 0.
         const auto above = v > positive;
-        const Value bend = constant (1.0f) - maths::exp (select (above, -(v - positive), v - negative));
-        const Value u = select (above, positive + bend, select (v < negative, negative - bend, v));
+        const Value bent = constant (1.0f) - maths::exp (select (above, -(v - positive), v - negative));
+        const Value u = select (above, positive + bent, select (v < negative, negative - bent, v));
         return select (isFinite (v), u * constant (inverseScale), Value {});
     }
 };

@@ -224,6 +224,7 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         { "channels alike, then apart", 2, 48000.0, Input::alikeThenApart, 200, Case::fixed, colour (true, true, true, 2.0f), true, mixed },
         { "channels alike, then apart, settings moving", 2, 44100.0, Input::alikeThenApart, 200, Case::random, {}, true, mixed },
         { "above 192 kHz: no release curve", 2, 384000.0, Input::burstsAfterQuiet, 60, Case::random, {}, true, mixed },
+        { "1 kHz: a hold shorter than a chunk", 2, 1000.0, Input::burstsAfterQuiet, 3000, Case::random, {}, true, mixed },
         { "without flush to zero", 2, 44100.0, Input::burstsAfterQuiet, 100, Case::random, {}, false, mixed },
     };
 

@@ -545,13 +545,21 @@ namespace
 
             if constexpr (noiseOn)
             {
-                // Mono sum: one value for both channels; otherwise n0 is drawn before n1.
-                const bool secondDraw = stereo && ! settings.monoSum;
-
-                for (int i = 0; i < count; ++i)
+                // Mono sum: one value for both channels; otherwise n0 is drawn before n1, so
+                // the frames' pairs are the draws in a row.
+                if (stereo && ! settings.monoSum)
                 {
-                    const float n0 = chain.noiseFloor.next();
-                    control.noise[i] = sideBySide (n0, secondDraw ? chain.noiseFloor.next() : n0);
+                    static_assert (sizeof (control.noise) == 2 * chunkSize * sizeof (float));
+                    float draws[2 * chunkSize];
+                    chain.noiseFloor.drawInto (draws, 2 * count);
+                    std::memcpy (control.noise, draws, sizeof (float) * 2 * static_cast<std::size_t> (count));
+                }
+                else
+                {
+                    float draws[chunkSize];
+                    chain.noiseFloor.drawInto (draws, count);
+                    for (int i = 0; i < count; ++i)
+                        control.noise[i] = sideBySide (draws[i], draws[i]);
                 }
             }
 

@@ -2,6 +2,7 @@
 
 #include "plugin/dsp/Lanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,20 @@ public:
         const float result = table[static_cast<std::size_t> (readIndex & (tableSize - 1))] * level;
         ++readIndex;
         return result;
+    }
+
+    /** The next count values, as count calls of next() give them, in a run. */
+    void drawInto (float* out, int count) noexcept
+    {
+        for (int done = 0; done < count;)
+        {
+            const auto start = static_cast<std::size_t> (readIndex & (tableSize - 1));
+            const int run = std::min (count - done, static_cast<int> (tableSize - start));
+            for (int k = 0; k < run; ++k)
+                out[done + k] = table[start + static_cast<std::size_t> (k)] * level;
+            readIndex += static_cast<std::uint64_t> (run);
+            done += run;
+        }
     }
 
     /** Starts the sequence again from the first table value. */

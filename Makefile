@@ -84,8 +84,14 @@ test:
 	[ $$status -eq 0 ] && echo "make test: every stage passed" || echo "make test: FAILED"; \
 	exit $$status
 
+# The tests run the Debian tools installed above, before any version manager's shims
+# on the PATH (a pyenv shim costs a third of a second each time a check starts Python).
+TEST_ENV := env PATH=/usr/bin:/bin:$$PATH
+# Most tests wait on servers, windows and clocks: twice as many at once as cores.
+TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
+
 test-main: build-for-test
-	cd $(BUILD) && ctest --output-on-failure --timeout 600
+	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure --timeout 600 -j$(TEST_JOBS)
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with every kept fuzz input replayed through its entry point, and the processor,
@@ -102,9 +108,9 @@ UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 test-asan: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j4 --output-on-failure --timeout 600
+		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
 # thread, the audio thread and the update check at once in every host.
@@ -114,8 +120,8 @@ TSAN_TESTS := ^(plugin|update_check)\.
 test-tsan: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
 	cmake --build $(BUILD)-tsan --target $(TSAN_TARGETS) -j$(JOBS)
-	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-		ctest -R '$(TSAN_TESTS)' -j4 --output-on-failure --timeout 600
+	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+		ctest -R '$(TSAN_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 run: build-for-run
 	$(STANDALONE)
@@ -159,7 +165,7 @@ arm64: arm64-deps
 		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
 
 test-arm64: arm64 build-for-test
-	tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
+	$(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
 
 # ---------------------------------------------------------------------------
 # `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
@@ -184,7 +190,7 @@ deb: deps
 	@ls -l $(DIST)
 
 test-package: test-deps deb build-for-test
-	tests/package/package_test.sh $(DIST) $(BUILD)
+	$(TEST_ENV) tests/package/package_test.sh $(DIST) $(BUILD)
 
 # The house style, as .clang-format describes it, over the project's own C++ files.
 FORMAT_FILES = $(shell find plugin vtk tools tests fuzz bench -name '*.cpp' -o -name '*.h')
@@ -306,4 +312,4 @@ test-win64: build-for-test
 	$(MAKE) --no-print-directory win64-installer
 	$(MAKE) --no-print-directory win64-configure-test
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)
-	tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)
+	$(TEST_ENV) tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)

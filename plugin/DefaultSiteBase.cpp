@@ -1,4 +1,5 @@
 #include "DefaultSiteBase.h"
+#include "SiteBaseSetting.h"
 
 #if VELOUR_SITE_BASE_FROM_ENV
  #include <cstdlib>

@@ -209,14 +209,17 @@ rc=$?
 # Shown on a terminal once a render takes over a second; nothing otherwise.
 # One-sample blocks make a 2-minute file take a few seconds even on a fast
 # machine (40 seconds took under one here).
+# The two renders run side by side.
 sox -n -r 48000 -c 2 -b 16 hour.wav synth 120 sine 440 gain -6 2>/dev/null
-script -qec "'$render' hour.wav hour-out.wav --block 1" /dev/null >tty.txt 2>&1
+script -qec "'$render' hour.wav hour-out-tty.wav --block 1" /dev/null >tty.txt 2>&1 &
+on_terminal=$!
+"$render" hour.wav hour-out.wav --block 1 2>err.txt && [ ! -s err.txt ] \
+    && pass "no progress when standard error is not a terminal" || fail "output on a non-terminal: $(head -c 200 err.txt)"
+wait "$on_terminal"
 # A terminal emulator may move the cursor with control sequences instead of writing spaces.
 sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | grep -q "hour.wav *[0-9]*%" && pass "progress with the file's name on a terminal" \
     || fail "no progress on a terminal: $(head -c 200 tty.txt)"
-"$render" hour.wav hour-out.wav --block 1 2>err.txt && [ ! -s err.txt ] \
-    && pass "no progress when standard error is not a terminal" || fail "output on a non-terminal: $(head -c 200 err.txt)"
-rm -f hour.wav hour-out.wav
+rm -f hour.wav hour-out.wav hour-out-tty.wav
 
 # --- Both builds of the chain -------------------------------------------------
 # Where the processor has AVX2 the renderer runs the chain's wide build; the baseline
@@ -228,12 +231,17 @@ if grep -qw avx2 /proc/cpuinfo && [ "$(uname -m)" = x86_64 ]; then
 fi
 env VELOUR_CHAIN_BUILD=baseline "$render" --help | grep -q "runs its baseline build" \
     && pass "VELOUR_CHAIN_BUILD=baseline puts the baseline build in use" || fail "VELOUR_CHAIN_BUILD=baseline is not heeded"
+# Where the baseline is the only build there is nothing to compare. A caller that
+# holds this renderer's stock renders to the Linux renderer's (which are checked
+# here to be the baseline's) sets RENDER_TEST_BUILDS_COMPARED_ELSEWHERE=1.
 compare_builds() { cmp -s "$2" "$3" && [ -s "$2" ] && echo "same: $1" || echo "differs: $1"; }
-mkdir -p builds && (cd builds && render_stock_pairs compare_builds env VELOUR_CHAIN_BUILD=baseline "$render" -- "$render") >builds.txt
-same=$(grep -c '^same' builds.txt)
-[ "$same" -gt 0 ] && ! grep -q '^differs' builds.txt \
-    && pass "the baseline and the $([ $wide = yes ] && echo avx2 || echo baseline) build render the $same stock cases byte-equal" \
-    || fail "the builds differ: $(grep -m3 '^differs' builds.txt)"
+if [ $wide = yes ] && [ -z "${RENDER_TEST_BUILDS_COMPARED_ELSEWHERE:-}" ]; then
+    mkdir -p builds && (cd builds && render_stock_pairs compare_builds env VELOUR_CHAIN_BUILD=baseline "$render" -- "$render") >builds.txt
+    same=$(grep -c '^same' builds.txt)
+    [ "$same" -gt 0 ] && ! grep -q '^differs' builds.txt \
+        && pass "the baseline and the avx2 build render the $same stock cases byte-equal" \
+        || fail "the builds differ: $(grep -m3 '^differs' builds.txt)"
+fi
 
 # --- Speed --------------------------------------------------------------------
 start=$(date +%s.%N)

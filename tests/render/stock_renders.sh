@@ -40,10 +40,12 @@ stock_case_arguments()
 
 # render_stock_pairs REPORT REFERENCE... -- OTHER...: renders every stock input and
 # case with both renderers (each a command with its leading words, run in the current
-# folder) and calls REPORT DESCRIPTION REFERENCE_OUTPUT OTHER_OUTPUT for each pair.
+# folder) and calls REPORT DESCRIPTION REFERENCE_OUTPUT OTHER_OUTPUT for each pair, in
+# the set's order. The cases render side by side, as many at once as there are cores;
+# the reports run here, after every render is done.
 render_stock_pairs()
 {
-    local report="$1" reference=() other=() input case args
+    local report="$1" reference=() other=() input case args descriptions=() n=0 i renders=() done_pid
     shift
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do reference+=("$1"); shift; done
     shift
@@ -51,10 +53,24 @@ render_stock_pairs()
     for input in $(stock_inputs); do
         for case in "${stock_cases[@]}"; do
             mapfile -t args < <(stock_case_arguments "$case")
-            rm -f reference.wav other.wav
-            "${reference[@]}" "$input" reference.wav "${args[@]}" 2>/dev/null
-            "${other[@]}" "$input" other.wav "${args[@]}" 2>/dev/null
-            "$report" "$input ${args[*]}" reference.wav other.wav
+            n=$((n + 1))
+            descriptions[n]="$input ${args[*]}"
+            rm -f "reference-$n.wav" "other-$n.wav"
+            {
+                "${reference[@]}" "$input" "reference-$n.wav" "${args[@]}"
+                "${other[@]}" "$input" "other-$n.wav" "${args[@]}"
+            } </dev/null >/dev/null 2>&1 &
+            renders+=($!)
+            # Only these renders are waited for: the caller may have servers of its own running.
+            if [ "${#renders[@]}" -ge "$(nproc)" ]; then
+                wait -n -p done_pid "${renders[@]}"
+                renders=($(printf '%s\n' "${renders[@]}" | grep -vx "$done_pid"))
+            fi
         done
+    done
+    [ "${#renders[@]}" -eq 0 ] || wait "${renders[@]}"
+    for i in $(seq "$n"); do
+        "$report" "${descriptions[i]}" "reference-$i.wav" "other-$i.wav"
+        rm -f "reference-$i.wav" "other-$i.wav"
     done
 }

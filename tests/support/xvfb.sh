@@ -3,16 +3,38 @@
 # process id is in `xvfb_pid` for the caller's cleanup. Returns non-zero when it
 # never answers (the log is in $1, when given). The screen is 1280 x 1024 unless
 # `xvfb_screen` says otherwise (WIDTHxHEIGHT).
+#
+# Tests run side by side, so a display that looks free may be taken a moment later:
+# the server itself says when it listens (-displayfd), and a server that finds its
+# display taken exits, and the next number is tried. Numbers start high: the
+# framework opens display :0 when DISPLAY is unset, and a test without windows
+# must never reach another test's server.
 start_xvfb()   # start_xvfb [LOG]
 {
-    local log="${1:-/dev/null}" number=$(( 90 + $$ % 150 ))
-    while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
+    local log="${1:-/dev/null}" number=$(( 90 + $$ % 150 )) listening _
+    listening=$(mktemp)
+    for _ in $(seq 20); do
+        while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
+            number=$(( number + 1 ))
+        done
+        : >"$listening"
+        Xvfb ":$number" -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024}x24" -nolisten tcp \
+            3>"$listening" >>"$log" 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 100); do
+            [ -s "$listening" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -s "$listening" ]; then
+            rm -f "$listening"
+            export DISPLAY=":$number"
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
         number=$(( number + 1 ))
     done
-    export DISPLAY=":$number"
-    Xvfb "$DISPLAY" -screen 0 "${xvfb_screen:-1280x1024}x24" -nolisten tcp >"$log" 2>&1 &
-    xvfb_pid=$!
-    local _
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    rm -f "$listening"
     return 1
 }

@@ -64,8 +64,10 @@ check "the VST3 host test on the built bundle" quiet run "$win/tests/velour_vst3
 # --- The renderer.
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$root/packaging/win64/wine_run.sh" "$render" >"$work/velour-render"
 chmod +x "$work/velour-render"
+# Its stock renders are held to the Linux renderer's below, and the chain tests above
+# ran both builds under Wine: the renderer's own comparison of the builds is not run again.
 check "velour-render.exe passes the renderer's end-to-end checks" quiet \
-    "$root/tests/render/render_test.sh" "$work/velour-render" "$work/render-test"
+    env RENDER_TEST_BUILDS_COMPARED_ELSEWHERE=1 "$root/tests/render/render_test.sh" "$work/velour-render" "$work/render-test"
 check "velour-render.exe renders the stock set as the Linux renderer does, byte for byte" \
     stock_renders_equal "$linux/tools/velour-render" "$work/velour-render"
 check "velour-render.exe reads and writes paths outside the code page" non_ascii_paths "$work/velour-render"

@@ -16,14 +16,16 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tests/support/checks.sh"
 export VELOUR_ARTEFACTS="$arm/test-artefacts"   # the editor tests' snapshots
 
-check "velour_dsp_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
-check "vtk_update_tests on arm64" quiet "${emulate[@]}" "$arm/tests/core/vtk_update_tests" --gtest_brief=1
-check "velour_plugin_tests on arm64" quiet "${emulate[@]}" "$arm/tests/velour_plugin_tests" --gtest_brief=1
-check "processBlock allocates nothing on arm64" quiet "${emulate[@]}" "$arm/tests/velour_realtime_test" --gtest_brief=1
+# Side by side: emulation keeps a core busy per program.
+started "velour_dsp_tests on arm64" "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
+started "vtk_update_tests on arm64" "${emulate[@]}" "$arm/tests/core/vtk_update_tests" --gtest_brief=1
+started "velour_plugin_tests on arm64" "${emulate[@]}" "$arm/tests/velour_plugin_tests" --gtest_brief=1
+started "processBlock allocates nothing on arm64" "${emulate[@]}" "$arm/tests/velour_realtime_test" --gtest_brief=1
 # The update-stall case needs a test build's site setting; this tree is a release build.
-check "the VST3 host test on the arm64 bundle" quiet "${emulate[@]}" "$arm/tests/velour_vst3_host_test" \
+started "the VST3 host test on the arm64 bundle" "${emulate[@]}" "$arm/tests/velour_vst3_host_test" \
     "$arm/Velour_artefacts/Release/VST3/Velour.vst3" "$root/tests/fixtures/state" \
     "$arm/Velour_artefacts/presets/VST3" --gtest_filter='-*UpdateServerStalls*' --gtest_brief=1
+finished
 
 # The renderer: the same bits on both machines, over the switch settings that
 # matter, mono and stereo, several rates and block sizes.

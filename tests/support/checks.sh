@@ -24,3 +24,41 @@ wait_until()
     for _ in $(seq 300); do "$@" 2>/dev/null && return 0; sleep 0.1; done
     return 1
 }
+
+# started WHAT COMMAND...: a check run in the background, as many at once as there
+# are cores, its output kept and shown only if it fails; finished: waits for every
+# started check and reports each, in the order they were started. For checks that
+# share nothing with each other or with what the script does meanwhile.
+started_checks=()
+started_pids=()
+
+started()
+{
+    local what="$1" pid running
+    shift
+    while :; do
+        running=0
+        for pid in "${started_pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=$((running + 1)); done
+        [ "$running" -lt "$(nproc)" ] && break
+        sleep 0.2
+    done
+    "$@" >"$work/started-${#started_pids[@]}.txt" 2>&1 </dev/null &
+    started_pids+=($!)
+    started_checks+=("$what")
+}
+
+finished()
+{
+    local i
+    for i in "${!started_pids[@]}"; do
+        if wait "${started_pids[i]}"; then
+            echo "ok:   ${started_checks[i]}"
+        else
+            tail -40 "$work/started-$i.txt"
+            echo "FAIL: ${started_checks[i]}"
+            failures=$((failures + 1))
+        fi
+    done
+    started_checks=()
+    started_pids=()
+}

@@ -58,13 +58,13 @@ only_system_dlls()   # only_system_dlls PE: every DLL it imports is one of Windo
 maths_digests_equal()   # maths_digests_equal [WINDOWS_DIGEST_PROGRAM]: the baseline build's by default
 {
     local program="${1:-maths-digest.exe}"
-    "$linux/tools/maths/maths-digest" >"$work/digest-linux.txt" \
+    "$linux/tools/maths/maths-digest" >"$work/digest-linux-for-$program.txt" \
         && run "$win/tools/maths/$program" | tr -d '\r' >"$work/digest-$program.txt" \
-        && diff "$work/digest-linux.txt" "$work/digest-$program.txt"
+        && diff "$work/digest-linux-for-$program.txt" "$work/digest-$program.txt"
 }
 
 # The update check runs once per process, so each test gets a process of its own;
-# two at a time.
+# four at a time (they wait on their server's clock, not on a core).
 each_test_alone()   # each_test_alone TESTS.exe
 {
     local program="$1" suite="" line
@@ -81,7 +81,7 @@ each_test_alone()   # each_test_alone TESTS.exe
     [ -s "$work/tests.txt" ] || { echo "  no tests listed"; return 1; }
     export -f run
     export root
-    xargs -P 2 -I{} bash -c 'log="$2/one-${1//\//_}.txt"; run "$0" --gtest_filter="$1" --gtest_brief=1 >"$log" 2>&1 \
+    xargs -P 4 -I{} bash -c 'log="$2/one-${1//\//_}.txt"; run "$0" --gtest_filter="$1" --gtest_brief=1 >"$log" 2>&1 \
         || { echo "  failed: $1"; tail -20 "$log"; exit 1; }' "$program" {} "$work" <"$work/tests.txt"
 }
 

@@ -47,19 +47,21 @@ check "the plugin DLL exports its entry points only (it exports: $exports)" \
 # --- Test programs. The maths functions are checked against MPFR on Linux; here
 # their result bits are held against the Linux build's over 70 million arguments
 # each, in the float and lane forms.
-check "the maths functions give the Linux build's bits" maths_digests_equal
-check "velour_dsp_tests" quiet run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
+# Side by side: they share nothing but the wineserver.
+started "the maths functions give the Linux build's bits" maths_digests_equal
+started "velour_dsp_tests" run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
 # The chain's wide build (AVX2), where this processor has it, the same way.
 if grep -qw avx2 /proc/cpuinfo; then
-    check "the wide build's maths functions give the Linux baseline build's bits" maths_digests_equal maths-digest-avx2.exe
-    check "velour_dsp_tests_avx2" quiet run "$win/tests/core/velour_dsp_tests_avx2.exe" --gtest_brief=1
+    started "the wide build's maths functions give the Linux baseline build's bits" maths_digests_equal maths-digest-avx2.exe
+    started "velour_dsp_tests_avx2" run "$win/tests/core/velour_dsp_tests_avx2.exe" --gtest_brief=1
 fi
-check "vtk_update_tests" quiet run "$win/tests/core/vtk_update_tests.exe" --gtest_brief=1
-check "velour_plugin_tests" quiet run "$win/tests/velour_plugin_tests.exe" --gtest_brief=1
-check "velour_update_check_tests, one process per test" each_test_alone "$win/tests/velour_update_check_tests.exe"
-check "the VST3 host test on the built bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
+started "vtk_update_tests" run "$win/tests/core/vtk_update_tests.exe" --gtest_brief=1
+started "velour_plugin_tests" run "$win/tests/velour_plugin_tests.exe" --gtest_brief=1
+started "velour_update_check_tests, one process per test" each_test_alone "$win/tests/velour_update_check_tests.exe"
+started "the VST3 host test on the built bundle" run "$win/tests/velour_vst3_host_test.exe" \
     "$(winpath "$bundle_dll")" "$(winpath "$root/tests/fixtures/state")" \
     "$(winpath "$win/Velour_artefacts/presets/VST3")" --gtest_brief=1
+finished
 
 # --- The renderer.
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$root/packaging/win64/wine_run.sh" "$render" >"$work/velour-render"

@@ -102,8 +102,10 @@ build_cmake libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPE
 # inside a namespace of its own: it needs jconfig.h to declare `boolean` there even
 # when Windows' rpcndr.h has declared it (the same type) already.
 [ -f "$prefix/include/jpegint.h" ] || cp "$work/libjpeg-turbo/jpegint.h" "$prefix/include/"
-sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* also after rpcndr.h, for readers that include this in a namespace */|' \
-    "$prefix/include/jconfig.h"
+# Only when it is not so yet: a rewritten header would compile the framework's graphics again.
+grep -q '^#ifndef __RPCNDR_H__ ' "$prefix/include/jconfig.h" \
+    && sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* also after rpcndr.h, for readers that include this in a namespace */|' \
+        "$prefix/include/jconfig.h"
 build_cmake expat -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
     -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
 build_cmake libogg -DINSTALL_DOCS=OFF

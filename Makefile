@@ -21,7 +21,7 @@ VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
 VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
-.PHONY: all deps test-deps build build-for-test build-for-run test test-main test-asan test-tsan test-package deb \
+.PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main test-asan test-tsan test-package deb \
 	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer test-win64 run install-plugins bench clean format \
 	test-format verify-maths
 
@@ -50,15 +50,21 @@ LINUX_FLAGS = -DCMAKE_C_FLAGS="$(call build_flag,CFLAGS) $(call build_flag,CPPFL
 
 # A tree is configured once its packages are in (make -j).
 configure-run: deps
-configure-test: test-deps
+configure-test: deps
 configure-%:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
 		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(LINUX_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 # Tests never reach the network: their build has no update site, but for a
 # loopback server that a test names in VELOUR_TEST_SITE_BASE.
-build-for-test: test-deps configure-test
+build-for-test: deps configure-test
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The packages that only the tests and the cross builds use are fetched and installed
+# while the test tree compiles: apt waits on the network and on the disk, the compiler
+# on the cores. Our apt runs take turns among themselves (tools/apt_install.sh).
+build-and-installs: deps
+	$(MAKE) --no-print-directory -j4 build-for-test test-deps arm64-deps win64-deps
 
 build-for-run: deps configure-run
 	cmake --build $(BUILD) --target Velour_Standalone -j$(JOBS)
@@ -66,8 +72,7 @@ build-for-run: deps configure-run
 build: build-for-run
 
 # Every stage in turn, then a table of each one's wall time (also on failure).
-TEST_STAGES := test-deps arm64-deps win64-deps test-format build-for-test test-main test-asan test-tsan test-package \
-	test-arm64 test-win64
+TEST_STAGES := deps build-and-installs test-format test-main test-asan test-tsan test-package test-arm64 test-win64
 STAGE_TIMES := $(BUILD)/stage-times.txt
 
 test:
@@ -90,7 +95,7 @@ TEST_ENV := env PATH=/usr/bin:/bin:$$PATH
 # Most tests wait on servers, windows and clocks: twice as many at once as cores.
 TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
 
-test-main: build-for-test
+test-main: test-deps build-for-test
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure --timeout 600 -j$(TEST_JOBS)
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -164,7 +169,7 @@ arm64: arm64-deps
 		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
 		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
 
-test-arm64: arm64 build-for-test
+test-arm64: test-deps arm64 build-for-test
 	$(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
 
 # ---------------------------------------------------------------------------
@@ -308,7 +313,7 @@ win64-installer: win64
 # The Linux renderer is the reference the Windows renders are held against. The
 # release installer is made first and tested as it ships; then the same tree is
 # configured for the tests (only the update site's file and the links change).
-test-win64: build-for-test
+test-win64: test-deps build-for-test
 	$(MAKE) --no-print-directory win64-installer
 	$(MAKE) --no-print-directory win64-configure-test
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)

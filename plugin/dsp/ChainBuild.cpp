@@ -13,7 +13,6 @@ const ChainPass* activeChainPasses() noexcept { return passesOfThisBuild(); }
 ChainBuild activeChainBuild() noexcept { return ChainBuild::avx2; }
 bool canRunChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
 bool useChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
-const char* nameOf (ChainBuild build) noexcept { return build == ChainBuild::avx2 ? "avx2" : "baseline"; }
 } // namespace vlrp
 
 #else
@@ -93,8 +92,11 @@ bool useChainBuild (ChainBuild build) noexcept
     return true;
 }
 
-const char* nameOf (ChainBuild build) noexcept { return build == ChainBuild::avx2 ? "avx2" : "baseline"; }
-
 } // namespace vlrp
 
 #endif
+
+namespace vlrp
+{
+const char* nameOf (ChainBuild build) noexcept { return build == ChainBuild::avx2 ? "avx2" : "baseline"; }
+} // namespace vlrp

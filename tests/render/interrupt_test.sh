@@ -20,10 +20,18 @@ for i in $(seq -w 1 40); do
 done
 batch=(in/*.wav --block 16 --preroll 0)
 
-start=$(date +%s%N)
-"$render" "${batch[@]}" --out-dir whole || { echo "FAIL: the uninterrupted batch"; exit 1; }
-total_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "an uninterrupted batch of 40 files: $total_ms ms"
+# The moments are spread over the batch's length: the fastest of three uninterrupted
+# runs, so that a run timed while other work held the cores does not stretch the spread
+# past the end of the renders that follow.
+total_ms=""
+for _ in 1 2 3; do
+    rm -rf whole
+    start=$(date +%s%N)
+    "$render" "${batch[@]}" --out-dir whole || { echo "FAIL: the uninterrupted batch"; exit 1; }
+    run_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    [ -z "$total_ms" ] || [ "$run_ms" -lt "$total_ms" ] && total_ms=$run_ms
+done
+echo "an uninterrupted batch of 40 files: $total_ms ms (the fastest of three)"
 
 attempts=60
 interrupted=0

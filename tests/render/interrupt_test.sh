@@ -20,9 +20,10 @@ for i in $(seq -w 1 40); do
 done
 batch=(in/*.wav --block 16 --preroll 0)
 
-# The moments are spread over the batch's length: the fastest of three uninterrupted
-# runs, so that a run timed while other work held the cores does not stretch the spread
-# past the end of the renders that follow.
+# The moments are spread over the batch's length, timed before the attempts and again
+# by every attempt that finishes first: other work on the machine can make the renders
+# faster or slower as the attempts go on. One round of 60 moments covers the batch;
+# further rounds follow until 30 attempts have interrupted a render (180 at most).
 total_ms=""
 for _ in 1 2 3; do
     rm -rf whole
@@ -33,17 +34,21 @@ for _ in 1 2 3; do
 done
 echo "an uninterrupted batch of 40 files: $total_ms ms (the fastest of three)"
 
-attempts=60
+round=60
+wanted=30
+attempt=0
 interrupted=0
 finished=0
 bad=""
-for attempt in $(seq 0 $((attempts - 1))); do
+while [ "$attempt" -lt "$round" ] || { [ "$interrupted" -lt "$wanted" ] && [ "$attempt" -lt $((3 * round)) ]; }; do
     signal=$([ $((attempt % 2)) -eq 0 ] && echo INT || echo TERM)
     expected=$([ "$signal" = INT ] && echo 130 || echo 143)
     # From the start to a little past the end, with a random few hundred microseconds
     # on top so that the moments fall between the files' own steps.
-    delay_us=$(( total_ms * 1100 * attempt / attempts + RANDOM % 500 ))
+    delay_us=$(( total_ms * 1100 * (attempt % round) / round + RANDOM % 500 ))
+    attempt=$((attempt + 1))
     rm -rf out
+    start=$(date +%s%N)
     "$render" "${batch[@]}" --out-dir out 2>/dev/null &
     pid=$!
     sleep "$(printf '%d.%06d' $((delay_us / 1000000)) $((delay_us % 1000000)))"
@@ -52,6 +57,8 @@ for attempt in $(seq 0 $((attempts - 1))); do
     status=$?
     if [ "$status" -eq 0 ]; then
         finished=$((finished + 1))
+        run_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+        [ "$run_ms" -lt "$total_ms" ] && total_ms=$run_ms
     elif [ "$status" -eq "$expected" ]; then
         interrupted=$((interrupted + 1))
     else
@@ -67,8 +74,8 @@ for attempt in $(seq 0 $((attempts - 1))); do
   SIG$signal after ${delay_us} us: $output is not whole"
     done
 done
-echo "$attempts attempts: $interrupted interrupted, $finished finished first"
+echo "$attempt attempts: $interrupted interrupted, $finished finished first (the batch at last $total_ms ms)"
 [ -z "$bad" ] || echo "problems:$bad"
 check "every interrupt leaves no temporary file and only whole outputs, with 128 + the signal" test -z "$bad"
-check "most attempts interrupted a render (the moments cover the batch)" test "$interrupted" -ge $((attempts / 2))
+check "$wanted attempts interrupted a render (the moments cover the batch)" test "$interrupted" -ge "$wanted"
 [ "$failures" -eq 0 ]

@@ -43,9 +43,11 @@ stock_case_arguments()
 # folder) and calls REPORT DESCRIPTION REFERENCE_OUTPUT OTHER_OUTPUT for each pair, in
 # the set's order. The cases render side by side, as many at once as there are cores;
 # the reports run here, after every render is done.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/cores.sh"
+
 render_stock_pairs()
 {
-    local report="$1" reference=() other=() input case args descriptions=() n=0 i renders=() done_pid
+    local report="$1" reference=() other=() input case args descriptions=() n=0 i renders=()
     shift
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do reference+=("$1"); shift; done
     shift
@@ -61,14 +63,10 @@ render_stock_pairs()
                 "${other[@]}" "$input" "other-$n.wav" "${args[@]}"
             } </dev/null >/dev/null 2>&1 &
             renders+=($!)
-            # Only these renders are waited for: the caller may have servers of its own running.
-            if [ "${#renders[@]}" -ge "$(nproc)" ]; then
-                wait -n -p done_pid "${renders[@]}"
-                renders=($(printf '%s\n' "${renders[@]}" | grep -vx "$done_pid"))
-            fi
+            wait_for_a_free_core "${renders[@]}"
         done
     done
-    [ "${#renders[@]}" -eq 0 ] || wait "${renders[@]}"
+    wait "${renders[@]}"
     for i in $(seq "$n"); do
         "$report" "${descriptions[i]}" "reference-$i.wav" "other-$i.wav"
         rm -f "reference-$i.wav" "other-$i.wav"

@@ -32,16 +32,13 @@ wait_until()
 started_checks=()
 started_pids=()
 
+source "$(dirname "${BASH_SOURCE[0]}")/cores.sh"
+
 started()
 {
-    local what="$1" pid running
+    local what="$1"
     shift
-    while :; do
-        running=0
-        for pid in "${started_pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=$((running + 1)); done
-        [ "$running" -lt "$(nproc)" ] && break
-        sleep 0.2
-    done
+    wait_for_a_free_core "${started_pids[@]}"
     "$@" >"$work/started-${#started_pids[@]}.txt" 2>&1 </dev/null &
     started_pids+=($!)
     started_checks+=("$what")

@@ -55,12 +55,18 @@ only_system_dlls()   # only_system_dlls PE: every DLL it imports is one of Windo
     [ -z "$missing" ] || { echo "  not a Windows DLL:$missing"; return 1; }
 }
 
+# The Linux baseline build's digest, once: both Windows builds are held to it.
+linux_digest()
+{
+    "$linux/tools/maths/maths-digest" >"$work/digest-linux.txt" || rm -f "$work/digest-linux.txt"
+}
+
 maths_digests_equal()   # maths_digests_equal [WINDOWS_DIGEST_PROGRAM]: the baseline build's by default
 {
     local program="${1:-maths-digest.exe}"
-    "$linux/tools/maths/maths-digest" >"$work/digest-linux-for-$program.txt" \
-        && run "$win/tools/maths/$program" | tr -d '\r' >"$work/digest-$program.txt" \
-        && diff "$work/digest-linux-for-$program.txt" "$work/digest-$program.txt"
+    [ -s "$work/digest-linux.txt" ] || { echo "  no Linux digest"; return 1; }
+    run "$win/tools/maths/$program" | tr -d '\r' >"$work/digest-$program.txt" \
+        && diff "$work/digest-linux.txt" "$work/digest-$program.txt"
 }
 
 # The update check runs once per process, so each test gets a process of its own;

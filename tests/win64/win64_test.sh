@@ -48,6 +48,7 @@ check "the plugin DLL exports its entry points only (it exports: $exports)" \
 # their result bits are held against the Linux build's over 70 million arguments
 # each, in the float and lane forms.
 # Side by side: they share nothing but the wineserver.
+linux_digest
 started "the maths functions give the Linux build's bits" maths_digests_equal
 started "velour_dsp_tests" run "$win/tests/core/velour_dsp_tests.exe" --gtest_brief=1
 # The chain's wide build (AVX2), where this processor has it, the same way.

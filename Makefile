@@ -10,7 +10,7 @@ BUILD_PACKAGES := cmake g++ make pkg-config python3 dpkg-dev juce-modules-source
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
 TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity xvfb xauth x11-utils xdotool imagemagick sox \
-	clang-14 libclang-rt-14-dev clang-format-14 python3 procps file
+	clang-14 libclang-rt-14-dev llvm-14 clang-format-14 python3 procps file
 RUN_PACKAGES := xvfb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -103,7 +103,11 @@ test-main: test-deps build-for-test
 # editor and update check under ThreadSanitizer.
 # Float-to-integer conversions out of range are undefined too, but not among the
 # checks that "undefined" turns on.
-SAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
+# Clang builds these trees: its sanitizers are the ones GCC's are taken from, and it
+# compiles the framework at -O0 in under half GCC's time. The shipped trees stay GCC's.
+SAN_CONFIG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
+SYMBOLIZER := external_symbolizer_path=/usr/lib/llvm-14/bin/llvm-symbolizer
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
 	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
 ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
@@ -113,8 +117,8 @@ UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 test-asan: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
-	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:$(SYMBOLIZER) \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$(SYMBOLIZER) \
 		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
@@ -125,7 +129,7 @@ TSAN_TESTS := ^(plugin|update_check)\.
 test-tsan: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
 	cmake --build $(BUILD)-tsan --target $(TSAN_TARGETS) -j$(JOBS)
-	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:$(SYMBOLIZER) \
 		ctest -R '$(TSAN_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 run: build-for-run

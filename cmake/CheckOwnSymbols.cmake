@@ -20,7 +20,10 @@ foreach(line IN LISTS lines)
         # The pointer to the C++ personality routine is data every object may carry. Names
         # made from one of the library's own (MinGW's .refptr. pointers to its data, the
         # address sanitizer's __odr_asan. markers) keep the mangled name, namespace and all.
+        # Type descriptions (clang's function sanitizer's, of function types) are data alike
+        # in every build.
         if(NOT name MATCHES "(^|[^A-Za-z0-9_])${NAMESPACE}::" AND NOT name MATCHES "__gxx_personality"
+                AND NOT name MATCHES "^typeinfo (name )?for "
                 AND NOT name MATCHES "^[._A-Za-z]+\\..*[0-9]${NAMESPACE}[0-9]")
             string(APPEND strangers "\n  ${type} ${name}")
         endif()

@@ -8,6 +8,11 @@ set(VELOUR_WARNING_FLAGS
     # registers; GCC notes that ABI. They are inline: no call between separately built
     # objects depends on it.
     -Wno-psabi)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Lane masks are combined with & and | on purpose, one lane or four alike: the code
+    # written once for both keeps no branch per lane.
+    list(APPEND VELOUR_WARNING_FLAGS -Wno-bitwise-instead-of-logical)
+endif()
 if(VELOUR_WERROR)
     list(APPEND VELOUR_WARNING_FLAGS -Werror)
 endif()

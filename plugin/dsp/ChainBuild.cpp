@@ -39,7 +39,15 @@ namespace
  #if defined(VLRP_HAS_WIDE_BUILD)
         // The compiler's check also asks the system whether it saves the wide registers.
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("x86-64-v3") && vlrp_avx2::layoutOfThisBuild() == layoutOfThisBuild();
+  #if defined(__clang__)
+        // Clang (the sanitizer builds) names no level, nor F16C, LZCNT and MOVBE, which every
+        // processor with AVX2, FMA and BMI2 also has.
+        const bool wide = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")
+                          && __builtin_cpu_supports ("bmi") && __builtin_cpu_supports ("bmi2");
+  #else
+        const bool wide = __builtin_cpu_supports ("x86-64-v3");
+  #endif
+        return wide && vlrp_avx2::layoutOfThisBuild() == layoutOfThisBuild();
  #else
         return false;
  #endif

@@ -310,13 +310,17 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
     vlrp::useChainBuild (buildInUse);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__)
 // A processor with AVX2 gets the wide build: it is linked, its types are laid out as the
 // baseline's, and nothing but the environment's request turns it off.
 TEST (SignalChain, TheWideBuildRunsWhereTheProcessorHasIt)
 {
     __builtin_cpu_init();
+ #if defined(__clang__)
+    if (! __builtin_cpu_supports ("avx2"))
+ #else
     if (! __builtin_cpu_supports ("x86-64-v3"))
+ #endif
         GTEST_SKIP() << "this processor has no AVX2";
 
     EXPECT_TRUE (vlrp::canRunChainBuild (ChainBuild::avx2));

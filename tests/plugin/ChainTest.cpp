@@ -411,7 +411,7 @@ TEST (Chain, MeterJumpsToAHigherPeakAndOtherwiseFallsByFivePercentPerBlock)
     prepare (processor, 2, rate);
     EXPECT_EQ (meterOf (processor), 0.0f);
 
-    auto tone = [rate] (float amplitude, int length) { return sine (2, length, rate, 100.0, amplitude); };
+    auto tone = [=] (float amplitude, int length) { return sine (2, length, rate, 100.0, amplitude); };
 
     // Repeats a block until the filter has settled and the meter holds the block's own peak.
     // On a steady tone the meter alternates between the peak and 95 % of it.

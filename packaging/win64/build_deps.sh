@@ -87,9 +87,10 @@ build_cmake()   # build_cmake PACKAGE CMAKE_OPTIONS...
 fetch_sources
 
 # curl takes as long as all the others together, most of it in a configure step that
-# keeps one core busy: it builds beside them.
+# keeps one core busy: it builds beside them. Its picky-warnings probes (a third of that
+# step) are off: they choose warning flags only.
 (
-    build_cmake curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF \
+    build_cmake curl -DPICKY_COMPILER=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF \
         -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON \
         -DBUILD_CURL_EXE=OFF -DENABLE_MANUAL=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
 ) >"$deps/curl-lane.log" 2>&1 &

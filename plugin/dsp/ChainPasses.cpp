@@ -49,6 +49,8 @@ namespace
     struct FirstChannelControl
     {
         float sweptCutoff[chunkSize];
+        float envelope[chunkSize + lanesIn<Lanes4>];
+        float sampleRate;
         float lastCutoff, lastResonance;
         LowpassCoefficients<float> coefficients;
         std::uint64_t coefficientUpdates;
@@ -192,10 +194,22 @@ namespace
                 return;
             }
         }
-        bool isExponent[rows];
-        bool anyExponent = false;
         const float* const curve = chain.releaseCurve.data();
         const bool curveFits = chain.releaseCurveLength == envelope.releaseSamples;
+
+        // A chunk inside the release, where the chain's curve holds it, only reads the
+        // curve: the release times rise with the position, so the last one decides.
+        if (envelope.phase == TriggerEnvelope::release && curveFits && envelope.releaseTime (envelope.position + count - 1) < 1.0f)
+        {
+            std::memcpy (values, curve + envelope.position, sizeof (float) * static_cast<size_t> (count));
+            std::fill (values + count, values + paddedCount, 0.0f);
+            envelope.position += count;
+            envelope.value = values[count - 1];
+            return;
+        }
+
+        bool isExponent[rows];
+        bool anyExponent = false;
 
         for (int i = 0; i < count; ++i)
         {
@@ -256,9 +270,12 @@ namespace
     }
 
     /** Channel 0's starting point, for channel 1 to compare its own with. */
-    VLRP_CONTROL_STEP void rememberFirstChannel (const FilterChannelStage& stage, const float* swept, int count, FirstChannelControl& first) noexcept
+    VLRP_CONTROL_STEP void rememberFirstChannel (const FilterChannelStage& stage, const float* envelope, const float* swept, int count,
+                                                 FirstChannelControl& first) noexcept
     {
         std::memcpy (first.sweptCutoff, swept, sizeof (float) * static_cast<size_t> (count));
+        std::memcpy (first.envelope, envelope, sizeof (float) * static_cast<size_t> (paddedLength (count)));
+        first.sampleRate = stage.sampleRate;
         first.lastCutoff = stage.lastCutoff;
         first.lastResonance = stage.lastResonance;
         first.coefficients = stage.lowpass1;
@@ -347,6 +364,23 @@ namespace
     {
         const int numUpdates = updates.count;
         control.steady[lane] = numUpdates == 0;
+
+        // An update at every frame (a sweep below the ceiling): each row is its frame's.
+        if (numUpdates == count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                auto& row = control.lowpass[i];
+                row.b0[lane] = updates.b0[i];
+                row.b1[lane] = updates.b1[i];
+                row.b2[lane] = updates.b2[i];
+                row.fb1[lane] = updates.fb1[i];
+                row.fb2[lane] = updates.fb2[i];
+            }
+
+            const int last = count - 1;
+            return { updates.b0[last], updates.b1[last], updates.b2[last], updates.fb1[last], updates.fb2[last] };
+        }
         const int filledRows = numUpdates == 0 ? 1 : count;
         for (int i = 0, next = 0; i < filledRows; ++i)
         {
@@ -414,8 +448,16 @@ namespace
         alignas (16) float envelope[rows];
         runEnvelope (stage.envelope, input, count, chain, envelope);
 
+        // The cutoffs depend on the envelope, the rate and the common settings alone: where
+        // the envelopes run alike (both fired by the same beat), the second channel's sweep
+        // is the first's.
         alignas (16) float swept[rows];
-        sweepCutoffs (stage, envelope, count, control, swept);
+        const int paddedCount = paddedLength (count);
+        if (lane == 1 && sameBits (stage.sampleRate, control.first.sampleRate)
+            && std::memcmp (envelope, control.first.envelope, sizeof (float) * static_cast<size_t> (paddedCount)) == 0)
+            std::memcpy (swept, control.first.sweptCutoff, sizeof (float) * static_cast<size_t> (count));
+        else
+            sweepCutoffs (stage, envelope, count, control, swept);
 
         // Where both channels sweep alike (an idle envelope, moving settings), the second
         // needs no coefficients of its own.
@@ -424,7 +466,7 @@ namespace
         if (! tookFirstChannels)
         {
             if (stereo && lane == 0)
-                rememberFirstChannel (stage, swept, count, control.first);
+                rememberFirstChannel (stage, envelope, swept, count, control.first);
 
             // Targets the same at every frame (an idle envelope, settled settings) can only
             // change at the first.

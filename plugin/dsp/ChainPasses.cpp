@@ -87,17 +87,8 @@ namespace
             || ! sameBits (static_cast<const LowpassCoefficients<float>&> (stage.lowpass1), start.coefficients))
             return false;
 
+        // Channel 0's control pass filled both lanes of its rows.
         control.steady[1] = control.steady[0];
-        const int filledRows = control.steady[0] ? 1 : count;
-        for (int i = 0; i < filledRows; ++i)
-        {
-            auto& row = control.lowpass[i];
-            row.b0[1] = row.b0[0];
-            row.b1[1] = row.b1[0];
-            row.b2[1] = row.b2[0];
-            row.fb1[1] = row.fb1[0];
-            row.fb2[1] = row.fb2[0];
-        }
 
         stage.lastCutoff = first.lastCutoff;
         stage.lastResonance = first.lastResonance;
@@ -263,6 +254,10 @@ namespace
     /** Whether every value equals the first (so none is NaN). */
     bool allEqual (const float* values, int count) noexcept
     {
+        // A sweep rarely ends where it began.
+        if (! (values[count - 1] == values[0]))
+            return false;
+
         bool same = values[0] == values[0];
         for (int i = 1; i < count; ++i)
             same = same & (values[i] == values[0]);
@@ -356,9 +351,28 @@ namespace
         }
     }
 
-    /** Each frame's row takes, in the channel's lane, the coefficients of the latest update
-        at or before it (before the first, those it started with). Returns the last frame's.
+    /** A frame's coefficients into its row: in the channel's lane, or in both. */
+    template <bool bothLanes>
+    VLRP_CONTROL_STEP void setRow (LowpassRow& row, int lane, const LowpassCoefficients<float>& c) noexcept
+    {
+        const auto set = [lane] (float (&pair)[2], float value) {
+            if constexpr (bothLanes)
+                pair[0] = pair[1] = value;
+            else
+                pair[lane] = value;
+        };
+        set (row.b0, c.b0);
+        set (row.b1, c.b1);
+        set (row.b2, c.b2);
+        set (row.fb1, c.fb1);
+        set (row.fb2, c.fb2);
+    }
+
+    /** Each frame's row takes, in the channel's lane (channel 0 of a pair: in both, for
+        channel 1 to take where it sweeps alike), the coefficients of the latest update at or
+        before it (before the first, those it started with). Returns the last frame's.
         Without updates only row 0 is written, and the lane is marked steady. */
+    template <bool bothLanes>
     VLRP_CONTROL_STEP LowpassCoefficients<float> fillCoefficientRows (LowpassCoefficients<float> current, const CoefficientUpdates& updates,
                                                                       int count, int lane, ChunkControl& control) noexcept
     {
@@ -369,14 +383,7 @@ namespace
         if (numUpdates == count)
         {
             for (int i = 0; i < count; ++i)
-            {
-                auto& row = control.lowpass[i];
-                row.b0[lane] = updates.b0[i];
-                row.b1[lane] = updates.b1[i];
-                row.b2[lane] = updates.b2[i];
-                row.fb1[lane] = updates.fb1[i];
-                row.fb2[lane] = updates.fb2[i];
-            }
+                setRow<bothLanes> (control.lowpass[i], lane, { updates.b0[i], updates.b1[i], updates.b2[i], updates.fb1[i], updates.fb2[i] });
 
             const int last = count - 1;
             return { updates.b0[last], updates.b1[last], updates.b2[last], updates.fb1[last], updates.fb2[last] };
@@ -390,12 +397,7 @@ namespace
                 ++next;
             }
 
-            auto& row = control.lowpass[i];
-            row.b0[lane] = current.b0;
-            row.b1[lane] = current.b1;
-            row.b2[lane] = current.b2;
-            row.fb1[lane] = current.fb1;
-            row.fb2[lane] = current.fb2;
+            setRow<bothLanes> (control.lowpass[i], lane, current);
         }
 
         return current;
@@ -476,7 +478,8 @@ namespace
             findCoefficientUpdates (stage, swept, control.resonance, sameTargets ? 1 : count, updates);
             computeCoefficientUpdates (stage.sampleRate, updates);
 
-            const auto last = fillCoefficientRows (stage.lowpass1, updates, count, lane, control);
+            const auto last = stereo && lane == 0 ? fillCoefficientRows<true> (stage.lowpass1, updates, count, lane, control)
+                                                  : fillCoefficientRows<false> (stage.lowpass1, updates, count, lane, control);
             stage.lowpass1.copyCoefficientsFrom (last);
             stage.lowpass2.copyCoefficientsFrom (last);
         }

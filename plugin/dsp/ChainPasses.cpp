@@ -69,6 +69,9 @@ namespace
         /** Per lane: no coefficient update in the chunk, so only row 0 holds the lane's
             coefficients (they are every frame's). */
         bool steady[2];
+
+        /** No smoother moves in the chunk: cutoff, resonance and amount are each one value. */
+        bool settled;
     };
 
     template <typename T>
@@ -107,16 +110,18 @@ namespace
 
     void store4 (float* values, Lanes4 lanes) noexcept { std::memcpy (values, &lanes, sizeof (lanes)); }
 
-    void fillSmoothed (LinearSmoother& smoother, float* values, int count) noexcept
+    /** True where the smoother holds one value for all of them. */
+    bool fillSmoothed (LinearSmoother& smoother, float* values, int count) noexcept
     {
         if (! smoother.isSmoothing())
         {
             std::fill (values, values + count, smoother.getNextValue());
-            return;
+            return true;
         }
 
         for (int i = 0; i < count; ++i)
             values[i] = smoother.getNextValue();
+        return false;
     }
 
     MaskOf<Lanes4> maskOf4 (const bool* flags) noexcept
@@ -134,7 +139,22 @@ namespace
 
     LoudSamples loudSamples (const float* input, int count, float threshold) noexcept
     {
+        // Mostly none: a lane-full at a time finds whether there is any.
+        const Lanes4 limit = splat<Lanes4> (threshold);
+        MaskOf<Lanes4> loudLanes {};
+        constexpr int width = lanesIn<Lanes4>;
+        const int whole = count - count % width;
+        for (int i = 0; i < whole; i += width)
+            loudLanes |= ~(absolute (load4 (input + i)) < limit);
+
+        bool anyLoud = anyOf (loudLanes);
+        for (int i = whole; i < count; ++i)
+            anyLoud = anyLoud || ! (std::abs (input[i]) < threshold);
+
         LoudSamples loud;
+        if (! anyLoud)
+            return loud;
+
         for (int i = 0; i < count; ++i)
         {
             const bool isLoud = ! (std::abs (input[i]) < threshold);
@@ -157,8 +177,9 @@ namespace
 
     /** Steps the envelope through the chunk's input and gives its value at every frame:
         the steps first, then the exponentials of the release (from the chain's curve where
-        it has one). The envelope is left holding its last step's value; padding rows are 0. */
-    VLRP_CONTROL_STEP void runEnvelope (TriggerEnvelope& envelope, const float* input, int count, const SignalChain& chain,
+        it has one). The envelope is left holding its last step's value; padding rows are 0.
+        True where it stays idle, its value 0 throughout. */
+    VLRP_CONTROL_STEP bool runEnvelope (TriggerEnvelope& envelope, const float* input, int count, const SignalChain& chain,
                                         float* values) noexcept
     {
         const int paddedCount = paddedLength (count);
@@ -182,7 +203,7 @@ namespace
             if (staysIdle)
             {
                 std::fill (values, values + paddedCount, 0.0f);
-                return;
+                return true;
             }
         }
         const float* const curve = chain.releaseCurve.data();
@@ -196,7 +217,7 @@ namespace
             std::fill (values + count, values + paddedCount, 0.0f);
             envelope.position += count;
             envelope.value = values[count - 1];
-            return;
+            return false;
         }
 
         bool isExponent[rows];
@@ -234,6 +255,8 @@ namespace
             if (isExponent[count - 1])
                 envelope.value = values[count - 1];
         }
+
+        return false;
     }
 
     /** The cutoff the envelope sweeps to at every frame (padding rows repeat frame 0's). */
@@ -448,7 +471,7 @@ namespace
         stage.envelope.thresholdGain = thresholdGain;
 
         alignas (16) float envelope[rows];
-        runEnvelope (stage.envelope, input, count, chain, envelope);
+        const bool quiet = runEnvelope (stage.envelope, input, count, chain, envelope);
 
         // The cutoffs depend on the envelope, the rate and the common settings alone: where
         // the envelopes run alike (both fired by the same beat), the second channel's sweep
@@ -472,7 +495,9 @@ namespace
 
             // Targets the same at every frame (an idle envelope, settled settings) can only
             // change at the first.
-            const bool sameTargets = allEqual (swept, count) && allEqual (control.resonance, count);
+            // (A quiet envelope under settled smoothers sweeps every frame to the same cutoff.)
+            const bool sameTargets = quiet && control.settled ? swept[0] == swept[0] && control.resonance[0] == control.resonance[0]
+                                                              : allEqual (swept, count) && allEqual (control.resonance, count);
 
             CoefficientUpdates updates;
             findCoefficientUpdates (stage, swept, control.resonance, sameTargets ? 1 : count, updates);
@@ -584,9 +609,10 @@ namespace
             float* const in1 = stereo ? right + start : nullptr;
 
             // Control path: everything that does not depend on the filter output.
-            fillSmoothed (chain.cutoffSmoother, control.cutoff, count);
-            fillSmoothed (chain.resonanceSmoother, control.resonance, count);
-            fillSmoothed (chain.envelopeAmountSmoother, control.amount, count);
+            const bool cutoffSettled = fillSmoothed (chain.cutoffSmoother, control.cutoff, count);
+            const bool resonanceSettled = fillSmoothed (chain.resonanceSmoother, control.resonance, count);
+            const bool amountSettled = fillSmoothed (chain.envelopeAmountSmoother, control.amount, count);
+            control.settled = cutoffSettled && resonanceSettled && amountSettled;
 
             if constexpr (noiseOn)
             {
@@ -619,9 +645,11 @@ namespace
 
             const auto filterFrame = [&] (int i, const LowpassCoefficients<Lanes>& coefficients) {
                 const Lanes x = sideBySide (in0[i], stereo ? in1[i] : 0.0f);
+
                 const Lanes out1 = lowpass1.processSample (x, coefficients);
                 const Lanes out2 = lowpass2.processSample (out1, coefficients);
-                const Lanes g = shelf.processSample (out2) * makeupGain * outputGain;
+                const Lanes shelved = shelf.processSample (out2);
+                const Lanes g = shelved * makeupGain * outputGain;
 
                 const Lanes magnitude = absolute (g);
                 peak = select (peak < magnitude, magnitude, peak);

@@ -694,8 +694,7 @@ namespace
                     control.noise[count] = Lanes {};
                 }
 
-                for (int i = 0; i < count; i += 2)
-                {
+                const auto colour = [&] (int i) {
                     Lanes4 s = twoFrames (filtered + i);
 
                     if constexpr (saturationOn)
@@ -706,6 +705,24 @@ namespace
 
                     if constexpr (noiseOn)
                         s = addNoiseFloor (s, twoFrames (control.noise + i));
+
+                    return s;
+                };
+
+                // Four frames at a time, each channel's stored in one piece.
+                int i = 0;
+                for (; i + 4 <= count; i += 4)
+                {
+                    const Lanes4 first = colour (i);
+                    const Lanes4 second = colour (i + 2);
+                    store4 (in0 + i, __builtin_shufflevector (first, second, 0, 2, 4, 6));
+                    if constexpr (stereo)
+                        store4 (in1 + i, __builtin_shufflevector (first, second, 1, 3, 5, 7));
+                }
+
+                for (; i < count; i += 2)
+                {
+                    const Lanes4 s = colour (i);
 
                     in0[i] = s[0];
                     if constexpr (stereo)

@@ -520,6 +520,10 @@ namespace
     //==============================================================================
     Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }
 
+    Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
+    Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
+    Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
+
     /** Two frames' channel pairs as one lane-full. */
     Lanes4 twoFrames (const Lanes* frames) noexcept
     {
@@ -643,11 +647,9 @@ namespace
             constexpr bool colourOn = saturationOn || bit12On || noiseOn;
             Lanes filtered[colourOn ? chunkSize : 1];
 
-            const auto filterFrame = [&] (int i, const LowpassCoefficients<Lanes>& coefficients) {
-                const Lanes x = sideBySide (in0[i], stereo ? in1[i] : 0.0f);
+            const auto input = [&] (int i) { return sideBySide (in0[i], stereo ? in1[i] : 0.0f); };
 
-                const Lanes out1 = lowpass1.processSample (x, coefficients);
-                const Lanes out2 = lowpass2.processSample (out1, coefficients);
+            const auto finishFrame = [&] (int i, Lanes out2) {
                 const Lanes shelved = shelf.processSample (out2);
                 const Lanes g = shelved * makeupGain * outputGain;
 
@@ -666,11 +668,61 @@ namespace
                 }
             };
 
+            const auto filterFrame = [&] (int i, const LowpassCoefficients<Lanes>& c) {
+                finishFrame (i, lowpass2.processSample (lowpass1.processSample (input (i), c), c));
+            };
+
+            // With the same coefficients at every frame, the two low-pass sections side by
+            // side in one register of four lanes, the second two frames behind the first:
+            // its input, the first's output, is ready by then, so the frames' arithmetic
+            // overlaps as it did with a register for each. The first two frames run the
+            // first section alone, the last two the second. (With coefficients that change
+            // at every frame, putting each frame's beside those of two frames before costs
+            // more than it saves.)
+            const auto filterSteadyChunk = [&] (const LowpassCoefficients<Lanes>& coefficients) {
+                if (count < 4)
+                {
+                    for (int i = 0; i < count; ++i)
+                        filterFrame (i, coefficients);
+                    return;
+                }
+
+                Lanes older = lowpass1.processSample (input (0), coefficients);
+                Lanes newer = lowpass1.processSample (input (1), coefficients);
+
+                LowpassSectionOf<Lanes4> sections;
+                sections.x1 = joinPairs (lowpass1.x1, lowpass2.x1);
+                sections.x2 = joinPairs (lowpass1.x2, lowpass2.x2);
+                sections.y1 = joinPairs (lowpass1.y1, lowpass2.y1);
+                sections.y2 = joinPairs (lowpass1.y2, lowpass2.y2);
+
+                const auto& k = coefficients;
+                const LowpassCoefficients<Lanes4> c { joinPairs (k.b0, k.b0), joinPairs (k.b1, k.b1), joinPairs (k.b2, k.b2),
+                                                      joinPairs (k.fb1, k.fb1), joinPairs (k.fb2, k.fb2) };
+                for (int i = 2; i < count; ++i)
+                {
+                    const Lanes4 out = sections.processSample (joinPairs (input (i), older), c);
+                    older = newer;
+                    newer = lowPair (out);
+                    finishFrame (i - 2, highPair (out));
+                }
+
+                lowpass1.x1 = lowPair (sections.x1);
+                lowpass1.x2 = lowPair (sections.x2);
+                lowpass1.y1 = lowPair (sections.y1);
+                lowpass1.y2 = lowPair (sections.y2);
+                lowpass2.x1 = highPair (sections.x1);
+                lowpass2.x2 = highPair (sections.x2);
+                lowpass2.y1 = highPair (sections.y1);
+                lowpass2.y2 = highPair (sections.y2);
+
+                finishFrame (count - 2, lowpass2.processSample (older, coefficients));
+                finishFrame (count - 1, lowpass2.processSample (newer, coefficients));
+            };
+
             if (control.steady[0] && (! stereo || control.steady[1]))
             {
-                const auto coefficients = coefficientsOf (control.lowpass[0]);
-                for (int i = 0; i < count; ++i)
-                    filterFrame (i, coefficients);
+                filterSteadyChunk (coefficientsOf (control.lowpass[0]));
             }
             else
             {

@@ -441,6 +441,21 @@ namespace
         }
     }
 
+    /** The copy of a channel that the control pass works on: what it reads and changes.
+        (A copy of the whole channel is a block move whose stores the next loads wait for,
+        a fifth of the pass's time with the envelope firing.) */
+    VLRP_CONTROL_STEP FilterChannelStage controlCopyOf (const FilterChannelStage& channel) noexcept
+    {
+        FilterChannelStage stage;
+        stage.envelope = channel.envelope;
+        stage.sampleRate = channel.sampleRate;
+        stage.lastCutoff = channel.lastCutoff;
+        stage.lastResonance = channel.lastResonance;
+        stage.coefficientUpdates = channel.coefficientUpdates;
+        stage.lowpass1.copyCoefficientsFrom (channel.lowpass1);
+        return stage;
+    }
+
     /** Everything the control pass changes in a channel, from the copy it worked on: the
         one place its state goes back, so a field the pass comes to change belongs here.
         (Copying the whole channel back would also bring its filter histories, which the
@@ -467,7 +482,7 @@ namespace
     void computeControl (FilterChannelStage& channel, const float* input, int count, int lane, bool stereo,
                          float thresholdGain, const SignalChain& chain, ChunkControl& control) noexcept
     {
-        FilterChannelStage stage = channel;
+        FilterChannelStage stage = controlCopyOf (channel);
         stage.envelope.thresholdGain = thresholdGain;
 
         alignas (16) float envelope[rows];

@@ -41,11 +41,14 @@ struct Scenario
     int channels;
     bool colour;
     bool envelopeFiring;
-    bool moveSettings; // new settings every block: the smoothers ramp and the coefficients follow
+    bool moveSettings;           // new settings every block: the smoothers ramp and the coefficients follow
+    bool loudNowAndThen = false; // at rest, the threshold below the peaks of the noise: one
+                                 // sample in fifty is loud, too often for the envelope to fire
 };
 
 const Scenario scenarios[] = {
     { "stereo at rest, colour off", 2, false, false, false },
+    { "stereo at rest, loud now and then", 2, false, false, false, true },
     { "stereo at rest, colour on", 2, true, false, false },
     { "stereo, envelope firing, colour off", 2, false, true, false },
     { "stereo, envelope firing, colour on", 2, true, true, false },
@@ -79,7 +82,9 @@ vlrp::ChainSettings settingsFor (const Scenario& scenario, int block)
     // so a running envelope moves the coefficients on every frame.
     settings.cutoff = scenario.moveSettings ? 300.0f + 40.0f * static_cast<float> (block % 7) : 300.0f;
     settings.resonance = vlrp::resonanceTaper (scenario.moveSettings ? 0.1f * static_cast<float> (block % 5) : 0.3f);
-    settings.thresholdGain = scenario.envelopeFiring ? 0.0316228f : 1.0f;
+    // The noise at rest peaks at 0.25; above 0.245 lies one sample in fifty.
+    settings.thresholdGain = scenario.envelopeFiring ? 0.0316228f : scenario.loudNowAndThen ? 0.245f
+                                                                                            : 1.0f;
     settings.outputGain = scenario.colour ? 2.0f : 1.0f;
     settings.saturation = settings.bit12 = settings.noise = scenario.colour;
     return settings;

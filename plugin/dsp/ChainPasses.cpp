@@ -139,28 +139,47 @@ namespace
 
     LoudSamples loudSamples (const float* input, int count, float threshold) noexcept
     {
-        // Mostly none: a lane-full at a time finds whether there is any.
+        const auto isLoud = [threshold] (float x) { return ! (std::abs (x) < threshold); };
+
+        // Mostly none: a lane-full at a time finds whether there is any. Where there is, the
+        // first and last lane-fulls holding one, then those samples within them; the few
+        // left over one by one.
         const Lanes4 limit = splat<Lanes4> (threshold);
-        MaskOf<Lanes4> loudLanes {};
         constexpr int width = lanesIn<Lanes4>;
         const int whole = count - count % width;
+        MaskOf<Lanes4> loudLanes {};
         for (int i = 0; i < whole; i += width)
             loudLanes |= ~(absolute (load4 (input + i)) < limit);
 
-        bool anyLoud = anyOf (loudLanes);
-        for (int i = whole; i < count; ++i)
-            anyLoud = anyLoud || ! (std::abs (input[i]) < threshold);
-
         LoudSamples loud;
-        if (! anyLoud)
-            return loud;
-
-        for (int i = 0; i < count; ++i)
+        if (anyOf (loudLanes))
         {
-            const bool isLoud = ! (std::abs (input[i]) < threshold);
-            loud.first = isLoud && loud.first < 0 ? i : loud.first;
-            loud.last = isLoud ? i : loud.last;
+            int firstLoud = -1, lastLoud = -1;
+            for (int i = 0; i < whole; i += width)
+            {
+                const bool any = anyOf (~(absolute (load4 (input + i)) < limit));
+                firstLoud = any && firstLoud < 0 ? i : firstLoud;
+                lastLoud = any ? i : lastLoud;
+            }
+
+            loud.first = firstLoud;
+            while (! isLoud (input[loud.first]))
+                ++loud.first;
+
+            loud.last = lastLoud + width - 1;
+            while (! isLoud (input[loud.last]))
+                --loud.last;
         }
+
+        for (int i = whole; i < count; ++i)
+        {
+            if (isLoud (input[i]))
+            {
+                loud.first = loud.first < 0 ? i : loud.first;
+                loud.last = i;
+            }
+        }
+
         return loud;
     }
 

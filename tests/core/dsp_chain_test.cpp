@@ -74,12 +74,13 @@ std::vector<std::uint64_t> stateOf (const SignalChain& chain)
 
 enum class Input
 {
-    burstsAfterQuiet, // envelopes fire
-    alikeThenApart,   // bursts the same on both channels for the first half, then not
-    steadyNoise,      // envelopes stay idle
-    nonFinite,        // NaN and infinities now and then
-    overflowing,      // huge values that overflow the filter sections
-    slowRamp,         // through every level of the 12-bit stage
+    burstsAfterQuiet,      // envelopes fire
+    alikeThenApart,        // bursts the same on both channels for the first half, then not
+    steadyNoise,           // envelopes stay idle
+    clicksAboutAHoldApart, // lone loud samples and pairs, within a few samples of the hold apart
+    nonFinite,             // NaN and infinities now and then
+    overflowing,           // huge values that overflow the filter sections
+    slowRamp,              // through every level of the 12-bit stage
 };
 
 std::vector<std::vector<float>> makeInput (Input kind, int channels, int length, double rate)
@@ -90,6 +91,17 @@ std::vector<std::vector<float>> makeInput (Input kind, int channels, int length,
 
     for (int c = 0; c < channels; ++c)
     {
+        std::vector<bool> clicks (static_cast<size_t> (length));
+        const int hold = static_cast<int> (0.05 * rate);
+        std::uniform_int_distribution<int> gap (hold - 3, hold + 4), pairedAfter (0, 12);
+        for (int p = gap (engine) / 3; kind == Input::clicksAboutAHoldApart && p < length; p += gap (engine))
+        {
+            clicks[static_cast<size_t> (p)] = true;
+            const int second = p + pairedAfter (engine);
+            if (second < length)
+                clicks[static_cast<size_t> (second)] = true;
+        }
+
         auto& x = signal[static_cast<size_t> (c)];
         for (int i = 0; i < length; ++i)
         {
@@ -115,6 +127,9 @@ std::vector<std::vector<float>> makeInput (Input kind, int channels, int length,
                 }
                 case Input::steadyNoise:
                     x[n] = 0.3f * uniform (engine);
+                    break;
+                case Input::clicksAboutAHoldApart:
+                    x[n] = clicks[n] ? 0.5f : 0.01f * uniform (engine);
                     break;
                 case Input::nonFinite:
                     x[n] = i % 997 == 5 ? nan : (i % 1499 == 7 ? (c == 0 ? inf : -inf) : 0.5f * uniform (engine));
@@ -210,6 +225,7 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
         { "stereo, random settings every block", 2, 48000.0, Input::burstsAfterQuiet, 300, Case::random, {}, true, mixed },
         { "mono, random settings every block", 1, 44100.0, Input::burstsAfterQuiet, 300, Case::random, {}, true, mixed },
         { "stereo at rest, colour off", 2, 48000.0, Input::steadyNoise, 50, Case::fixed, colour (false, false, false), true, { 512 } },
+        { "clicks about a hold apart", 2, 48000.0, Input::clicksAboutAHoldApart, 600, Case::fixed, colour (false, false, false), true, mixed },
         { "stereo, envelopes firing, colour on", 2, 48000.0, Input::burstsAfterQuiet, 100, Case::fixed, colour (true, true, true, 2.0f), true, { 512 } },
         { "beyond full scale, noise on", 2, 48000.0, Input::burstsAfterQuiet, 50, Case::fixed, colour (false, false, true, 4.0f), true, { 256 } },
         { "mono sum with noise", 2, 88200.0, Input::burstsAfterQuiet, 50, Case::fixed, colour (true, false, true, 1.0f, true), true, { 100 } },

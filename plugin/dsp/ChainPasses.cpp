@@ -430,6 +430,7 @@ namespace
             const int last = count - 1;
             return { updates.b0[last], updates.b1[last], updates.b2[last], updates.fb1[last], updates.fb2[last] };
         }
+
         const int filledRows = numUpdates == 0 ? 1 : count;
         for (int i = 0, next = 0; i < filledRows; ++i)
         {
@@ -461,8 +462,8 @@ namespace
     }
 
     /** The copy of a channel that the control pass works on: what it reads and changes.
-        (A copy of the whole channel is a block move whose stores the next loads wait for,
-        a fifth of the pass's time with the envelope firing.) */
+        (A copy of the whole channel is a block move, whose stores the loads after it
+        wait for.) */
     VLRP_CONTROL_STEP FilterChannelStage controlCopyOf (const FilterChannelStage& channel) noexcept
     {
         FilterChannelStage stage;

@@ -397,7 +397,7 @@ namespace
     template <bool bothLanes>
     VLRP_CONTROL_STEP void setRow (LowpassRow& row, int lane, const LowpassCoefficients<float>& c) noexcept
     {
-        const auto set = [lane] (float (&pair)[2], float value) {
+        const auto set = [&] (float (&pair)[2], float value) {
             if constexpr (bothLanes)
                 pair[0] = pair[1] = value;
             else

@@ -16,8 +16,14 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tests/support/checks.sh"
 export VELOUR_ARTEFACTS="$arm/test-artefacts"   # the editor tests' snapshots
 
-# Side by side: emulation keeps a core busy per program.
-started "velour_dsp_tests on arm64" "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
+# Side by side: emulation keeps a core busy per program. The chain tests, the longest
+# by far (the maths against MPFR), in as many parts as cores, by the framework's own
+# sharding; each part is a check of its own.
+shards=$(nproc)
+for shard in $(seq 0 $((shards - 1))); do
+    started "velour_dsp_tests on arm64, part $((shard + 1)) of $shards" \
+        env GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard" "${emulate[@]}" "$arm/tests/core/velour_dsp_tests" --gtest_brief=1
+done
 started "vtk_update_tests on arm64" "${emulate[@]}" "$arm/tests/core/vtk_update_tests" --gtest_brief=1
 started "velour_plugin_tests on arm64" "${emulate[@]}" "$arm/tests/velour_plugin_tests" --gtest_brief=1
 started "processBlock allocates nothing on arm64" "${emulate[@]}" "$arm/tests/velour_realtime_test" --gtest_brief=1

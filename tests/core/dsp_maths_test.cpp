@@ -12,8 +12,15 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
+
+namespace vlrp::maths::detail
+{
+// The function's name in test names and messages.
+void PrintTo (Function function, std::ostream* out) { *out << reference::nameOf (function); }
+} // namespace vlrp::maths::detail
 
 namespace vlrp
 {
@@ -109,31 +116,35 @@ TEST (Maths, KeptHardCasesGiveTheCorrectlyRoundedResult)
 // A million arguments per function: half spread over every float (any sign, any
 // exponent, NaN and subnormals among them), half over the range where the result is
 // neither 0, 1 nor infinite.
-TEST (Maths, RandomArgumentsAgreeWithMpfr)
+// One test per function, each with its own draws: they run side by side, and a function's
+// arguments do not depend on which others are checked.
+class RandomArguments : public ::testing::TestWithParam<Function>
 {
-    std::mt19937 engine { 20261217 };
+};
 
-    for (const auto function : kAllFunctions)
+TEST_P (RandomArguments, AgreeWithMpfr)
+{
+    const Function function = GetParam();
+    std::mt19937 engine { 20261217u + static_cast<unsigned> (function) };
+    const auto [low, high] = busyRangeOf (function);
+    std::uniform_real_distribution<float> busy (low, high);
+    int failures = 0;
+
+    for (int i = 0; i < 1000000 && failures < 10; ++i)
     {
-        SCOPED_TRACE (nameOf (function));
-        const auto [low, high] = busyRangeOf (function);
-        std::uniform_real_distribution<float> busy (low, high);
-        int failures = 0;
+        const float x = (i % 2 == 0) ? fromBits (static_cast<std::uint32_t> (engine())) : busy (engine);
+        const float got = ours (function, x);
+        const float expected = correctlyRounded (function, x);
 
-        for (int i = 0; i < 1000000 && failures < 10; ++i)
+        if (! sameResult (got, expected))
         {
-            const float x = (i % 2 == 0) ? fromBits (static_cast<std::uint32_t> (engine())) : busy (engine);
-            const float got = ours (function, x);
-            const float expected = correctlyRounded (function, x);
-
-            if (! sameResult (got, expected))
-            {
-                ++failures;
-                ADD_FAILURE() << describe (function, x) << " gave " << std::hexfloat << got << ", correctly rounded " << expected;
-            }
+            ++failures;
+            ADD_FAILURE() << describe (function, x) << " gave " << std::hexfloat << got << ", correctly rounded " << expected;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Maths, RandomArguments, ::testing::ValuesIn (kAllFunctions));
 
 TEST (Maths, SpecialArguments)
 {

@@ -22,7 +22,7 @@ VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 .PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main test-asan test-tsan test-package deb \
-	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer test-win64 run install-plugins bench clean format \
+	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer win64-for-test test-win64 cross-checks run install-plugins bench clean format \
 	test-format verify-maths
 
 all: build
@@ -71,8 +71,11 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-# Every stage in turn, then a table of each one's wall time (also on failure).
-TEST_STAGES := deps build-and-installs test-format test-main test-asan test-tsan test-package test-arm64 test-win64
+# Every stage in turn, then a table of each one's wall time (also on failure). The two
+# cross trees are built one after the other and then checked side by side: the Windows
+# checks wait on windows and on Wine much of the time, the arm64 ones keep the cores busy.
+TEST_STAGES := deps build-and-installs test-format test-main test-asan test-tsan test-package arm64 win64-for-test \
+	cross-checks
 STAGE_TIMES := $(BUILD)/stage-times.txt
 
 test:
@@ -173,8 +176,10 @@ arm64: arm64-deps
 		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
 		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
 
+ARM64_CHECKS = $(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
+
 test-arm64: test-deps arm64 build-for-test
-	$(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
+	$(ARM64_CHECKS)
 
 # ---------------------------------------------------------------------------
 # `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
@@ -314,11 +319,25 @@ win64-installer: win64
 		|| { echo "make win64-installer: the installer could not be built"; exit 1; }
 	@ls -l $(WIN64_INSTALLER)
 
-# The Linux renderer is the reference the Windows renders are held against. The
-# release installer is made first and tested as it ships; then the same tree is
+# The release installer is made first and tested as it ships; then the same tree is
 # configured for the tests (only the update site's file and the links change).
-test-win64: test-deps build-for-test
+win64-for-test: win64-deps
 	$(MAKE) --no-print-directory win64-installer
 	$(MAKE) --no-print-directory win64-configure-test
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)
-	$(TEST_ENV) tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)
+
+# The Linux renderer is the reference the Windows renders are held against.
+WIN64_CHECKS = $(TEST_ENV) tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)
+
+test-win64: test-deps win64-for-test build-for-test
+	$(WIN64_CHECKS)
+
+# The checks of the arm64 and Windows trees that `arm64` and `win64-for-test` built, side by
+# side, each one's report shown whole when both are done.
+cross-checks: test-deps
+	@status=0; \
+	$(ARM64_CHECKS) >$(BUILD)/arm64-checks.log 2>&1 </dev/null & arm=$$!; \
+	$(WIN64_CHECKS) >$(BUILD)/win64-checks.log 2>&1 </dev/null & win=$$!; \
+	wait $$arm || status=1; echo "== arm64 checks"; cat $(BUILD)/arm64-checks.log; \
+	wait $$win || status=1; echo "== Windows checks"; cat $(BUILD)/win64-checks.log; \
+	exit $$status

@@ -21,7 +21,7 @@ VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
 VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
-.PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main test-asan test-tsan test-package deb \
+.PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main asan-tree test-asan tsan-tree test-tsan test-package deb \
 	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer win64-for-test test-win64 cross-checks run install-plugins bench clean format \
 	test-format verify-maths
 
@@ -34,8 +34,9 @@ install_missing = tools/apt_install.sh $(1)
 deps:
 	$(call install_missing,$(BUILD_PACKAGES))
 
+# The package stage's tools too, so that they come in while the test tree compiles.
 test-deps: deps
-	$(call install_missing,$(TEST_PACKAGES))
+	$(call install_missing,$(TEST_PACKAGES) $(PACKAGE_TOOLS))
 
 # One tree serves `make run`, `make test` and `make deb`, compiled as Debian compiles the
 # package (debian/buildflags.mk): the programs the tests run are the ones it ships, and
@@ -78,16 +79,33 @@ TEST_STAGES := deps build-and-installs test-format test-main test-asan test-tsan
 	cross-checks
 STAGE_TIMES := $(BUILD)/stage-times.txt
 
+# The tree a stage needs, built at the lowest priority while the stage before it runs (its
+# checks wait on servers, windows and clocks much of the time): the stage then finds it
+# built, and its own build only confirms that. STAGE:TARGET pairs.
+TEST_PREPARED := test-asan:asan-tree test-tsan:tsan-tree arm64:arm64
+
 test:
-	@mkdir -p $(dir $(STAGE_TIMES)); : >$(STAGE_TIMES); status=0; \
-	for stage in $(TEST_STAGES); do \
-		start=$$(date +%s); \
+	@mkdir -p $(dir $(STAGE_TIMES)); : >$(STAGE_TIMES); status=0; background=""; \
+	set -- $(TEST_STAGES); \
+	for stage; do \
+		shift; start=$$(date +%s); \
+		if [ -n "$$background" ]; then \
+			wait $$background || tail -n 40 $(BUILD)/prepared-$$stage.log; background=""; \
+		fi; \
+		next=$${1:-}; prepared=""; \
+		for pair in $(TEST_PREPARED); do [ "$${pair%%:*}" = "$$next" ] && prepared=$${pair#*:}; done; \
+		if [ -n "$$prepared" ]; then \
+			nice -n 19 $(MAKE) --no-print-directory $$prepared >$(BUILD)/prepared-$$next.log 2>&1 </dev/null & background=$$!; \
+		fi; \
 		$(MAKE) --no-print-directory $$stage || status=$$?; \
 		echo "$$stage $$(( $$(date +%s) - start ))" >>$(STAGE_TIMES); \
 		[ $$status -eq 0 ] || break; \
 	done; \
+	[ -z "$$background" ] || wait $$background; \
 	echo; echo "stage                 wall time"; \
-	awk '{ total += $$2; printf "%-20s %6d:%02d\n", $$1, $$2 / 60, $$2 % 60 } \
+	awk -v prepared="$(TEST_PREPARED)" 'BEGIN { n = split(prepared, pairs, " "); \
+			for (i = 1; i <= n; i++) { split(pairs[i], p, ":"); early[p[1]] = 1 } } \
+		{ total += $$2; printf "%-20s %6d:%02d%s\n", $$1, $$2 / 60, $$2 % 60, ($$1 in early) ? "  (tree built during the stage before)" : "" } \
 		END { printf "%-20s %6d:%02d\n", "total", total / 60, total % 60 }' $(STAGE_TIMES); \
 	[ $$status -eq 0 ] && echo "make test: every stage passed" || echo "make test: FAILED"; \
 	exit $$status
@@ -117,9 +135,11 @@ ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
 # A script's check, nothing of which the sanitizers see.
 UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 
-test-asan: test-deps
+asan-tree: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
+
+test-asan: asan-tree
 	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:$(SYMBOLIZER) \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$(SYMBOLIZER) \
 		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
@@ -129,9 +149,11 @@ test-asan: test-deps
 TSAN_TARGETS := velour_plugin_tests velour_update_check_tests
 TSAN_TESTS := ^(plugin|update_check)\.
 
-test-tsan: test-deps
+tsan-tree: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
 	cmake --build $(BUILD)-tsan --target $(TSAN_TARGETS) -j$(JOBS)
+
+test-tsan: tsan-tree
 	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:$(SYMBOLIZER) \
 		ctest -R '$(TSAN_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 

@@ -27,6 +27,12 @@ LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
 
 all: build
 
+# `cmake --build --target` builds several targets one after another: a tree is configured
+# with the ones its stage needs as one target, velour_programs, which builds them side by side.
+empty :=
+space := $(empty) $(empty)
+programs = -DVELOUR_PROGRAMS="$(subst $(space),;,$(strip $(1)))"
+
 # Install only what is missing, so a prepared machine goes straight to the build;
 # apt waits for the package lock, and our own apt runs take turns (make -j).
 install_missing = tools/apt_install.sh $(1)
@@ -136,8 +142,9 @@ ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
 UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 
 asan-tree: test-deps
-	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow >/dev/null
-	cmake --build $(BUILD)-asan --target $(ASAN_TARGETS) -j$(JOBS)
+	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow \
+		$(call programs,$(ASAN_TARGETS)) >/dev/null
+	cmake --build $(BUILD)-asan --target velour_programs -j$(JOBS)
 
 test-asan: asan-tree
 	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:$(SYMBOLIZER) \
@@ -150,8 +157,8 @@ TSAN_TARGETS := velour_plugin_tests velour_update_check_tests
 TSAN_TESTS := ^(plugin|update_check)\.
 
 tsan-tree: test-deps
-	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread >/dev/null
-	cmake --build $(BUILD)-tsan --target $(TSAN_TARGETS) -j$(JOBS)
+	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread $(call programs,$(TSAN_TARGETS)) >/dev/null
+	cmake --build $(BUILD)-tsan --target velour_programs -j$(JOBS)
 
 test-tsan: tsan-tree
 	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:$(SYMBOLIZER) \
@@ -191,8 +198,8 @@ arm64-deps: deps
 
 arm64: arm64-deps
 	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
-		-DVELOUR_SITE_BASE="$(SITE_BASE)" $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(ARM64_BUILD) --target $(ARM64_TARGETS) -j$(JOBS)
+		-DVELOUR_SITE_BASE="$(SITE_BASE)" $(call programs,$(ARM64_TARGETS)) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ARM64_BUILD) --target velour_programs -j$(JOBS)
 	@file -L $(ARM64_BUILD)/Velour_artefacts/Release/Standalone/Velour \
 		$(ARM64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/aarch64-linux/Velour.so \
 		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
@@ -324,10 +331,11 @@ win64-configure-%: win64-deps
 	$(WIN64_ENV) cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
 		-DVELOUR_WIN64_PREFIX=$(abspath $(WIN64_BUILD))/deps/prefix -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
 		-DCMAKE_BUILD_TYPE=Release -DVELOUR_SITE_BASE="$(if $(filter test,$*),,$(SITE_BASE))" \
-		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) $(CMAKE_FLAGS) >/dev/null
+		-DVELOUR_SITE_BASE_FROM_ENV=$(if $(filter test,$*),ON,OFF) \
+		$(call programs,$(WIN64_APP_TARGETS) $(if $(filter test,$*),$(WIN64_TEST_TARGETS))) $(CMAKE_FLAGS) >/dev/null
 
 win64: win64-configure-release
-	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) -j$(JOBS)
+	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target velour_programs -j$(JOBS)
 	@file $(WIN64_BUILD)/Velour_artefacts/Release/Standalone/Velour.exe \
 		$(WIN64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3 \
 		$(WIN64_BUILD)/tools/velour-render.exe
@@ -346,7 +354,7 @@ win64-installer: win64
 win64-for-test: win64-deps
 	$(MAKE) --no-print-directory win64-installer
 	$(MAKE) --no-print-directory win64-configure-test
-	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target $(WIN64_APP_TARGETS) $(WIN64_TEST_TARGETS) -j$(JOBS)
+	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target velour_programs -j$(JOBS)
 
 # The Linux renderer is the reference the Windows renders are held against.
 WIN64_CHECKS = $(TEST_ENV) tests/win64/win64_test.sh $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)

@@ -88,7 +88,9 @@ STAGE_TIMES := $(BUILD)/stage-times.txt
 # The tree a stage needs, built at the lowest priority while the stage before it runs (its
 # checks wait on servers, windows and clocks much of the time): the stage then finds it
 # built, and its own build only confirms that. STAGE:TARGET pairs.
-TEST_PREPARED := test-asan:asan-tree test-tsan:tsan-tree arm64:arm64
+# (Not the address-sanitizer tree beside the main tests: their apps and servers start on
+# clocks that a busy machine stretches.)
+TEST_PREPARED := test-tsan:tsan-tree arm64:arm64
 
 test:
 	@mkdir -p $(dir $(STAGE_TIMES)); : >$(STAGE_TIMES); status=0; background=""; \

@@ -153,7 +153,7 @@ start_app()   # starts the app and waits for its four JACK ports
 {
     "$app" >"$work/app.log" 2>&1 &
     app_pid=$!
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         [ "$(jack_ports | grep -c '^Velour:')" -ge 4 ] && return 0
         kill -0 "$app_pid" 2>/dev/null || die "the app exited during start-up"
         sleep 0.1

@@ -44,6 +44,9 @@ struct Scenario
     bool moveSettings;           // new settings every block: the smoothers ramp and the coefficients follow
     bool loudNowAndThen = false; // at rest, the threshold below the peaks of the noise: one
                                  // sample in fifty is loud, too often for the envelope to fire
+    bool hostDefaults = false;   // the processor's default settings on noise peaking at -18 dBFS,
+                                 // as a host's test track: most samples are loud, the envelope
+                                 // never fires and the colour stages never bend
 };
 
 const Scenario scenarios[] = {
@@ -55,6 +58,7 @@ const Scenario scenarios[] = {
     { "stereo, settings moving every block", 2, true, false, true },
     { "mono at rest, colour off", 1, false, false, false },
     { "mono, envelope firing, colour on", 1, true, true, false },
+    { "stereo, noise at -18 dBFS, defaults", 2, true, false, false, false, true },
 };
 
 using Channels = std::vector<std::vector<float>>;
@@ -64,7 +68,8 @@ Channels makeInput (const Scenario& scenario, int blocks)
 {
     std::mt19937 engine { 17 };
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    const float amplitude = scenario.envelopeFiring ? 0.5f : 0.25f;
+    const float amplitude = scenario.envelopeFiring ? 0.5f : scenario.hostDefaults ? 0.125893f
+                                                                                   : 0.25f;
     Channels input (static_cast<size_t> (scenario.channels), std::vector<float> (static_cast<size_t> (blocks * kBlock)));
 
     for (auto& channel : input)
@@ -77,6 +82,18 @@ Channels makeInput (const Scenario& scenario, int blocks)
 vlrp::ChainSettings settingsFor (const Scenario& scenario, int block)
 {
     vlrp::ChainSettings settings;
+
+    if (scenario.hostDefaults)
+    {
+        // The parameters' defaults: 500 Hz, resonance 0.032, attack 1, threshold -35 dB, 0 dB out.
+        settings.cutoff = 500.0f;
+        settings.resonance = vlrp::resonanceTaper (0.032f);
+        settings.envelopeAmount = 1.0f;
+        settings.thresholdGain = 0.0177828f;
+        settings.outputGain = 1.0f;
+        settings.saturation = settings.bit12 = settings.noise = true;
+        return settings;
+    }
 
     // Below 310 Hz the envelope never lifts the cutoff to the ceiling at 0.45 x the rate,
     // so a running envelope moves the coefficients on every frame.

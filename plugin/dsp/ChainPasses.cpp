@@ -141,30 +141,41 @@ namespace
     {
         const auto isLoud = [threshold] (float x) { return ! (std::abs (x) < threshold); };
 
-        // Mostly none: a lane-full at a time finds whether there is any. Where there is, the
-        // first and last lane-fulls holding one, then those samples within them; the few
-        // left over one by one.
+        // Mostly none (quiet input), or one in the first few (a host's noise or music):
+        // four lane-fulls at a time find the first group holding one, then the last
+        // lane-full holding one is looked for from the end; those samples within them
+        // one by one, and the few left over after the lane-fulls.
         const Lanes4 limit = splat<Lanes4> (threshold);
         constexpr int width = lanesIn<Lanes4>;
         const int whole = count - count % width;
-        MaskOf<Lanes4> loudLanes {};
-        for (int i = 0; i < whole; i += width)
-            loudLanes |= ~(absolute (load4 (input + i)) < limit);
+        const auto loudIn = [input, limit] (int i) { return ~(absolute (load4 (input + i)) < limit); };
+
+        int firstLoud = -1;
+        int group = 0;
+        for (; group + 4 * width <= whole; group += 4 * width)
+        {
+            if (anyOf (loudIn (group) | loudIn (group + width) | loudIn (group + 2 * width) | loudIn (group + 3 * width)))
+            {
+                firstLoud = group;
+                break;
+            }
+        }
+
+        for (int i = group; firstLoud < 0 && i < whole; i += width)
+            if (anyOf (loudIn (i)))
+                firstLoud = i;
 
         LoudSamples loud;
-        if (anyOf (loudLanes))
+        if (firstLoud >= 0)
         {
-            int firstLoud = -1, lastLoud = -1;
-            for (int i = 0; i < whole; i += width)
-            {
-                const bool any = anyOf (~(absolute (load4 (input + i)) < limit));
-                firstLoud = any && firstLoud < 0 ? i : firstLoud;
-                lastLoud = any ? i : lastLoud;
-            }
-
             loud.first = firstLoud;
             while (! isLoud (input[loud.first]))
                 ++loud.first;
+
+            // The scan stops at the latest at the lane-full holding the first.
+            int lastLoud = whole - width;
+            while (! anyOf (loudIn (lastLoud)))
+                lastLoud -= width;
 
             loud.last = lastLoud + width - 1;
             while (! isLoud (input[loud.last]))

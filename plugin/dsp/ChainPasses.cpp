@@ -22,7 +22,10 @@ namespace vlrp
 
 namespace
 {
-    constexpr int chunkSize = 64;
+    // A chunk's control pass costs about the same whatever its length where the envelope
+    // rests; 128 frames halve that share of a block at rest against 64 (the frames' own
+    // work is the same either way), for about 19 KB of the audio thread's stack.
+    constexpr int chunkSize = 128;
 
     /** One frame's low-pass coefficients as plain floats, channel 0 then channel 1 in each
         pair, so that each channel's control pass writes its own. */

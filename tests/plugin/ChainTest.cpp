@@ -8,6 +8,7 @@
 #include "plugin/dsp/NoiseFloorStage.h"
 #include "tests/core/FloatingPointMode.h"
 #include "tests/core/ReferenceChain.h"
+#include "tests/plugin/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 namespace
 {
+using velour_tests::setParameter;
 using vlrp::VelourAudioProcessor;
 
 constexpr double pi = 3.14159265358979323846;
@@ -38,13 +40,6 @@ struct Settings
     bool saturation = false;
     bool noise = false;
 };
-
-void setParameter (VelourAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 
 float parameterValue (VelourAudioProcessor& processor, const char* id)
 {

@@ -3,6 +3,7 @@
 // opened and closed while audio runs, and snapshots for a person to look at.
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/plugin/ProcessorTestHelpers.h"
 
 #include "BinaryData.h"
 
@@ -17,6 +18,7 @@
 
 namespace
 {
+using velour_tests::setParameter;
 using vlrp::VelourAudioProcessor;
 using vlrp::VelourAudioProcessorEditor;
 
@@ -73,13 +75,6 @@ int litMeterLamps (juce::Component& editor)
             ++count;
 
     return count;
-}
-
-void setParameter (VelourAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getValueTreeState().getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 // As host automation arrives: from a thread other than the message thread.

@@ -2,6 +2,8 @@
 // and the drawing of buttons, text fields, menus and combo boxes read back from images.
 #include "vtk/ui/LatticeLookAndFeel.h"
 
+#include "tests/plugin/PaintTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 namespace
 {
+using velour_tests::blankImage;
 using vtk::ui::LatticeLookAndFeel;
 
 // A window peer that exists only in memory and always holds the keyboard focus, so that
@@ -74,11 +77,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     LatticeLookAndFeel lookAndFeel;
 };
-
-juce::Image blankImage (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true);
-}
 
 void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance)
 {

@@ -2,6 +2,8 @@
 // invisible toggles, rendered into images and read back pixel by pixel.
 #include "plugin/SSM2044LookAndFeel.h"
 
+#include "tests/plugin/PaintTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 
 namespace
 {
+using velour_tests::blankImage;
 using vlrp::SSM2044LookAndFeel;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -19,11 +22,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     SSM2044LookAndFeel lookAndFeel;
 };
-
-juce::Image blankImage (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true);
-}
 
 int countPainted (const juce::Image& image)
 {

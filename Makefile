@@ -365,10 +365,12 @@ test-win64: test-deps win64-for-test build-for-test
 	$(WIN64_CHECKS)
 
 # The checks of the arm64 and Windows trees that `arm64` and `win64-for-test` built, side by
-# side, each one's report shown whole when both are done.
+# side, each one's report shown whole when both are done. The arm64 ones at the lowest
+# priority: they only keep cores busy, while the Windows ones drive windows and dialogs on
+# clocks that a busy machine stretches.
 cross-checks: test-deps
 	@status=0; \
-	$(ARM64_CHECKS) >$(BUILD)/arm64-checks.log 2>&1 </dev/null & arm=$$!; \
+	nice -n 19 $(ARM64_CHECKS) >$(BUILD)/arm64-checks.log 2>&1 </dev/null & arm=$$!; \
 	$(WIN64_CHECKS) >$(BUILD)/win64-checks.log 2>&1 </dev/null & win=$$!; \
 	wait $$arm || status=1; echo "== arm64 checks"; cat $(BUILD)/arm64-checks.log; \
 	wait $$win || status=1; echo "== Windows checks"; cat $(BUILD)/win64-checks.log; \

@@ -1,7 +1,7 @@
 // libFuzzer entry: arbitrary bytes restored as the processor's saved state.
 // Whatever the host hands over, every parameter must stay inside its range, and
 // the state saved afterwards must restore to the very same values.
-#include "plugin/ParameterIds.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
@@ -16,7 +16,7 @@ namespace
 {
 using vlrp::VelourAudioProcessor;
 
-constexpr std::size_t kParameterCount = sizeof (vlrp::ids::all) / sizeof (vlrp::ids::all[0]);
+constexpr std::size_t kParameterCount = vlrp::params::kCount;
 using Values = std::array<float, kParameterCount>;
 
 // One processor for the whole run, as a host keeps one instance across many
@@ -58,7 +58,7 @@ Values checkedValues (VelourAudioProcessor& p)
 
     for (std::size_t i = 0; i < kParameterCount; ++i)
     {
-        const auto* id = vlrp::ids::all[i];
+        const auto* id = vlrp::params::kParameters[i].id;
         const auto value = tree.getRawParameterValue (id)->load();
         const auto range = tree.getParameterRange (id);
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (std::size_t i = 0; i < kParameterCount; ++i)
         if (again[i] != restored[i])
-            fail ("saved state restores a different value", vlrp::ids::all[i], again[i]);
+            fail ("saved state restores a different value", vlrp::params::kParameters[i].id, again[i]);
 
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "FactoryPresets.h"
 
 #include "FactoryPresetsData.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +30,9 @@ namespace
             preset.description = entry.at ("description").get<std::string>();
 
             const auto& values = entry.at ("values");
-            for (const auto* id : ids::all)
+            for (const auto& spec : params::kParameters)
             {
+                const auto* id = spec.id;
                 const auto& value = values.at (id);
                 preset.values.emplace_back (id, value.is_boolean() ? (value.get<bool>() ? 1.0f : 0.0f) : value.get<float>());
             }

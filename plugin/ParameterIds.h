@@ -1,6 +1,7 @@
 #pragma once
 
-// The ten parameter IDs, in host index order.
+// The ten parameter IDs, named where code means one of them; their order, ranges and
+// texts are in ParameterTable.h.
 namespace vlrp::ids
 {
 inline constexpr const char* cutoff = "cutoff";
@@ -13,7 +14,4 @@ inline constexpr const char* bit12 = "bit12";
 inline constexpr const char* monoSum = "monoSum";
 inline constexpr const char* saturation = "saturation";
 inline constexpr const char* noise = "noise";
-
-inline constexpr const char* all[] = { cutoff, resonance, envelopeAmount, threshold, outputLevel,
-                                       bypass, bit12, monoSum, saturation, noise };
 } // namespace vlrp::ids

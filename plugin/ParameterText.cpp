@@ -1,7 +1,5 @@
 #include "ParameterText.h"
 
-#include "ParameterIds.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -115,16 +113,4 @@ std::optional<float> textToDecibels (const juce::String& text)
     return scaled (read (text), { { "", 1.0 }, { "db", 1.0 } });
 }
 
-std::optional<float> textToValue (const juce::String& parameterId, const juce::String& text)
-{
-    if (parameterId == ids::cutoff)
-        return textToCutoff (text);
-    if (parameterId == ids::resonance)
-        return textToResonance (text);
-    if (parameterId == ids::envelopeAmount)
-        return textToEnvelopeAmount (text);
-    if (parameterId == ids::threshold || parameterId == ids::outputLevel)
-        return textToDecibels (text);
-    return std::nullopt;
-}
 } // namespace vlrp::text

@@ -25,7 +25,4 @@ std::optional<float> textToEnvelopeAmount (const juce::String& text); // "OFF"; 
 // Threshold and output level share the decibel form.
 juce::String decibelsToText (float dB);
 std::optional<float> textToDecibels (const juce::String& text); // "", "dB"
-
-// The reading of the float parameter with this ID; nothing for another ID.
-std::optional<float> textToValue (const juce::String& parameterId, const juce::String& text);
 } // namespace vlrp::text

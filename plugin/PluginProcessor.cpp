@@ -1,8 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "DefaultSiteBase.h"
-#include "ParameterIds.h"
-#include "ParameterText.h"
+#include "ParameterTable.h"
 #include "PluginEditor.h"
 #include "plugin/dsp/Maths.h"
 #include "vtk/xml/StrictXmlReader.h"
@@ -21,32 +20,30 @@ namespace
 
     using Attributes = juce::AudioParameterFloatAttributes;
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                          juce::NormalisableRange<float> range, float defaultValue,
-                                                          juce::String (*toText) (float),
-                                                          std::optional<float> (*fromText) (const juce::String&))
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::ParameterSpec& spec)
     {
+        const juce::ParameterID id { spec.id, 1 };
+
+        if (spec.isToggle())
+            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+
         // A text that reads as no value leaves the parameter where it is, so the
         // reading needs the parameter, which exists only once it is made.
         auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
 
-        const auto valueToText = [toText] (float v, int) { return toText (v); };
-        const auto textToValue = [fromText, self, defaultValue] (const juce::String& t) {
-            if (const auto value = fromText (t))
+        const auto valueToText = [&spec] (float v, int) { return spec.toText (v); };
+        const auto textToValue = [&spec, self] (const juce::String& t) {
+            if (const auto value = spec.fromText (t))
                 return *value;
-            return *self != nullptr ? (*self)->get() : defaultValue;
+            return *self != nullptr ? (*self)->get() : spec.defaultValue;
         };
 
+        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.interval, spec.skew);
         const auto attributes = Attributes().withStringFromValueFunction (valueToText).withValueFromStringFunction (textToValue);
-        auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue, attributes);
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue, attributes);
 
         *self = parameter.get();
         return parameter;
-    }
-
-    std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)
-    {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
     }
 
     // Decibels to a linear gain; -100 dB and below is silence.
@@ -68,24 +65,9 @@ namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelourAudioProcessor::createParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (makeFloat (ids::cutoff, "Cutoff", Range (20.0f, 20000.0f, 0.1f, 0.3f), 500.0f,
-                           text::cutoffToText, text::textToCutoff),
-                makeFloat (ids::resonance, "Resonance", Range (0.01f, 0.2f, 0.001f, 1.0f), 0.032f,
-                           text::resonanceToText, text::textToResonance),
-                makeFloat (ids::envelopeAmount, "Attack", Range (0.0f, 1.0f, 0.01f, 1.0f), 1.0f,
-                           text::envelopeAmountToText, text::textToEnvelopeAmount),
-                makeFloat (ids::threshold, "Threshold", Range (-80.0f, -10.0f, 0.1f, 1.0f), -35.0f,
-                           text::decibelsToText, text::textToDecibels),
-                makeFloat (ids::outputLevel, "Output Level", Range (-48.0f, 12.0f, 0.1f, 1.0f), 0.0f,
-                           text::decibelsToText, text::textToDecibels),
-                makeSwitch (ids::bypass, "Bypass", false),
-                makeSwitch (ids::bit12, "12bit", true),
-                makeSwitch (ids::monoSum, "Mono Sum", false),
-                makeSwitch (ids::saturation, "Saturation", true),
-                makeSwitch (ids::noise, "Noise", true));
+    for (const auto& spec : params::kParameters)
+        layout.add (makeParameter (spec));
     return layout;
 }
 
@@ -98,16 +80,8 @@ VelourAudioProcessor::VelourAudioProcessor (vtk::update::IUpdateFetcher* fetcher
 {
     updateWorker.start();
 
-    cutoffValue = parameters.getRawParameterValue (ids::cutoff);
-    resonanceValue = parameters.getRawParameterValue (ids::resonance);
-    envelopeAmountValue = parameters.getRawParameterValue (ids::envelopeAmount);
-    thresholdValue = parameters.getRawParameterValue (ids::threshold);
-    outputLevelValue = parameters.getRawParameterValue (ids::outputLevel);
-    bypassValue = parameters.getRawParameterValue (ids::bypass);
-    bit12Value = parameters.getRawParameterValue (ids::bit12);
-    monoSumValue = parameters.getRawParameterValue (ids::monoSum);
-    saturationValue = parameters.getRawParameterValue (ids::saturation);
-    noiseValue = parameters.getRawParameterValue (ids::noise);
+    for (std::size_t i = 0; i < params::kCount; ++i)
+        values[i] = parameters.getRawParameterValue (params::kParameters[i].id);
 
     meterLevel.store (0.0f, std::memory_order_relaxed);
 }
@@ -149,19 +123,20 @@ void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         if (channel < numChannels)
             buffer.clear (channel, 0, numSamples);
 
-    if (isOn (bypassValue))
+    using namespace params;
+    if (isOn (values[bypassIndex]))
         return;
 
     ChainSettings settings;
-    settings.cutoff = read (cutoffValue);
-    settings.resonance = resonanceTaper (read (resonanceValue));
-    settings.envelopeAmount = read (envelopeAmountValue);
-    settings.thresholdGain = decibelsToGain (read (thresholdValue));
-    settings.outputGain = decibelsToGain (read (outputLevelValue));
-    settings.bit12 = isOn (bit12Value);
-    settings.monoSum = isOn (monoSumValue);
-    settings.saturation = isOn (saturationValue);
-    settings.noise = isOn (noiseValue);
+    settings.cutoff = read (values[cutoffIndex]);
+    settings.resonance = resonanceTaper (read (values[resonanceIndex]));
+    settings.envelopeAmount = read (values[envelopeAmountIndex]);
+    settings.thresholdGain = decibelsToGain (read (values[thresholdIndex]));
+    settings.outputGain = decibelsToGain (read (values[outputLevelIndex]));
+    settings.bit12 = isOn (values[bit12Index]);
+    settings.monoSum = isOn (values[monoSumIndex]);
+    settings.saturation = isOn (values[saturationIndex]);
+    settings.noise = isOn (values[noiseIndex]);
 
     const float peak = chain.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
 
@@ -195,11 +170,8 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         static int rank (const juce::ValueTree& child)
         {
-            const auto id = child.getProperty ("id").toString();
-            for (int i = 0; i < juce::numElementsInArray (ids::all); ++i)
-                if (id == ids::all[i])
-                    return i;
-            return juce::numElementsInArray (ids::all);
+            const auto index = params::indexOf (child.getProperty ("id").toString().toStdString());
+            return static_cast<int> (index.value_or (params::kCount));
         }
 
         int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
@@ -300,8 +272,9 @@ void VelourAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // A parameter the saved state does not mention keeps its present value. The
     // tree would otherwise add an empty child for it and fall back to the default.
-    for (auto* id : ids::all)
+    for (const auto& spec : params::kParameters)
     {
+        const auto* id = spec.id;
         if (! newState.getChildWithProperty ("id", id).isValid())
         {
             juce::ValueTree child ("PARAM");

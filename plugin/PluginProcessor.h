@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterTable.h"
 #include "UpdateCheckWorker.h"
 #include "dsp/SignalChain.h"
 
@@ -79,16 +80,8 @@ private:
     std::atomic<int> editorWidth { 0 };
     std::atomic<bool> editorOpen { false };
 
-    std::atomic<float>* cutoffValue = nullptr;
-    std::atomic<float>* resonanceValue = nullptr;
-    std::atomic<float>* envelopeAmountValue = nullptr;
-    std::atomic<float>* thresholdValue = nullptr;
-    std::atomic<float>* outputLevelValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
-    std::atomic<float>* bit12Value = nullptr;
-    std::atomic<float>* monoSumValue = nullptr;
-    std::atomic<float>* saturationValue = nullptr;
-    std::atomic<float>* noiseValue = nullptr;
+    // The parameters' raw values in host index order, read once per block.
+    std::array<std::atomic<float>*, params::kCount> values {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelourAudioProcessor)
 };

@@ -1,8 +1,11 @@
 // The ten parameters as a host sees them: order, names, defaults, and the texts
 // shown and typed back (parsed, clamped into the range, snapped to the interval).
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -247,4 +250,46 @@ TEST_F (Processor, EveryShownTextReadsBackToItsValue)
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (text)), c.value, std::abs (c.value) * 1.0e-5f + 1.0e-4f);
     }
 }
+// Formats without the framework's parameters (LV2 ports, CLAP params) describe and
+// read values through the table: what they show and accept is what the host of the
+// processor's own parameters shows and accepts.
+TEST_F (Processor, TheTableSpeaksAsTheProcessorsParametersDo)
+{
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (static_cast<std::size_t> (params.size()), vlrp::params::kCount);
+
+    const char* typed[] = { "1.2 kHz", "440 Hz", "-6 dB", "+3.5dB", "12", "50 %", "off", "On", "yes", "0", "1", "nonsense", "" };
+
+    for (std::size_t i = 0; i < vlrp::params::kCount; ++i)
+    {
+        const auto& spec = vlrp::params::kParameters[i];
+        SCOPED_TRACE (spec.id);
+        auto& p = *dynamic_cast<juce::RangedAudioParameter*> (params[static_cast<int> (i)]);
+        EXPECT_EQ (p.getParameterID(), spec.id);
+        EXPECT_EQ (p.getName (64), spec.name);
+        EXPECT_EQ (p.getNormalisableRange().start, spec.minimum);
+        EXPECT_EQ (p.getNormalisableRange().end, spec.maximum);
+        EXPECT_EQ (p.convertFrom0to1 (p.getDefaultValue()), spec.defaultValue);
+
+        for (const float position : { 0.0f, 0.1f, 0.327f, 0.5f, 0.9f, 1.0f })
+        {
+            const auto value = p.convertFrom0to1 (position);
+            EXPECT_EQ (vlrp::params::valueToText (spec, value), p.getText (position, 64)) << value;
+        }
+
+        for (const auto* text : typed)
+        {
+            const auto reading = vlrp::params::textToValue (spec, text);
+            if (reading)
+            {
+                EXPECT_EQ (p.convertFrom0to1 (p.convertTo0to1 (*reading)), p.convertFrom0to1 (p.getValueForText (text))) << text;
+            }
+        }
+    }
+
+    EXPECT_EQ (vlrp::params::sanitised (vlrp::params::kParameters[vlrp::params::cutoffIndex], std::nanf ("")), 500.0f);
+    EXPECT_EQ (vlrp::params::sanitised (vlrp::params::kParameters[vlrp::params::cutoffIndex], 1.0e9f), 20000.0f);
+    EXPECT_EQ (vlrp::params::sanitised (vlrp::params::kParameters[vlrp::params::bit12Index], 0.7f), 1.0f);
+}
+
 } // namespace

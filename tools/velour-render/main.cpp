@@ -1,8 +1,7 @@
 // velour-render: runs the Velour processor over audio files, offline, and writes each
 // result as a 32-bit float WAV at the file's rate and channel count.
 #include "plugin/FactoryPresets.h"
-#include "plugin/ParameterIds.h"
-#include "plugin/ParameterText.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/dsp/ChainBuild.h"
 #include "tools/velour-render/SystemInterface.h"
@@ -41,8 +40,7 @@ constexpr const char* kHelp =
     "  --set ID=VALUE       set a parameter, in its units (--set cutoff=800,\n"
     "                       --set bit12=0) or as typed into a host (--set \"cutoff=1.2 kHz\",\n"
     "                       --set outputLevel=-6dB, --set envelopeAmount=off); IDs:\n"
-    "                       cutoff resonance envelopeAmount threshold outputLevel bypass\n"
-    "                       bit12 monoSum saturation noise\n"
+    "%s"
     "  --preset NAME        start from a factory preset (any letter case); --set\n"
     "                       changes values on top of it\n"
     "  --list-presets       print the factory presets and what each is for\n"
@@ -55,6 +53,8 @@ constexpr const char* kHelp =
     "\n"
     "On a terminal, a render that takes longer than a second shows its progress.\n"
     "The exit status is 0 when every file was rendered.";
+std::string helpIdLines();
+
 constexpr int kDefaultBlockSize = 512;
 constexpr int kMaxBlockSize = 65536;
 constexpr double kDefaultPrerollSeconds = 0.1;
@@ -96,13 +96,6 @@ std::string trimmed (const std::string& text)
         return {};
     const auto last = text.find_last_not_of (" \t");
     return text.substr (first, last - first + 1);
-}
-
-std::string lowerCase (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(),
-                    [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
-    return text;
 }
 
 /** The text as a finite number, when the whole of it is one. */
@@ -200,7 +193,8 @@ Options parseArguments (const std::vector<std::string>& argv)
         else if (arg == "--help" || arg == "-h")
         {
             std::puts (kUsage);
-            std::puts (kHelp);
+            std::printf (kHelp, helpIdLines().c_str());
+            std::puts ("");
             std::printf ("\nThe filter runs its %s build on this processor (VELOUR_CHAIN_BUILD=baseline\n"
                          "picks the baseline build, which gives the same samples).\n",
                          vlrp::nameOf (vlrp::activeChainBuild()));
@@ -237,49 +231,58 @@ Options parseArguments (const std::vector<std::string>& argv)
 std::string knownIds()
 {
     std::string list;
-    for (auto* id : vlrp::ids::all)
-        list += (list.empty() ? "" : ", ") + std::string (id);
+    for (const auto& spec : vlrp::params::kParameters)
+        list += (list.empty() ? "" : ", ") + std::string (spec.id);
     return list;
+}
+
+// The IDs for the help text, in host order, wrapped under the option's description.
+std::string helpIdLines()
+{
+    constexpr std::size_t kIndent = 23, kWidth = 86;
+    std::string lines, line;
+    for (const auto& spec : vlrp::params::kParameters)
+    {
+        if (! line.empty() && kIndent + line.size() + 1 + std::strlen (spec.id) > kWidth)
+            lines += std::string (kIndent, ' ') + line + "\n", line.clear();
+        line += (line.empty() ? "" : " ") + std::string (spec.id);
+    }
+    return lines + std::string (kIndent, ' ') + line + "\n";
 }
 
 /** Sets one parameter as a host would, from a number in its units or from its own text. */
 void applySetting (vlrp::VelourAudioProcessor& processor, const std::string& id, const std::string& text)
 {
+    const auto* spec = vlrp::params::find (id);
     auto* parameter = processor.getValueTreeState().getParameter (id);
-    if (parameter == nullptr)
+    if (spec == nullptr || parameter == nullptr)
         fail ("unknown parameter '" + id + "' (known: " + knownIds() + ")");
 
     const auto bad = [&] (const std::string& why) { fail ("cannot set " + id + " to '" + text + "': " + why); };
+    const auto typed = vlrp::params::textToValue (*spec, juce::String::fromUTF8 (text.c_str()));
 
-    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    if (spec->isToggle())
     {
-        const auto word = lowerCase (trimmed (text));
-        if (word == "1" || word == "on" || word == "true" || word == "yes")
-            parameter->setValueNotifyingHost (1.0f);
-        else if (word == "0" || word == "off" || word == "false" || word == "no")
-            parameter->setValueNotifyingHost (0.0f);
-        else
+        if (! typed)
             bad ("a switch takes 0/1, on/off, true/false or yes/no");
+        parameter->setValueNotifyingHost (*typed);
         return;
     }
 
-    const auto& range = parameter->getNormalisableRange();
-
     if (const auto number = wholeNumber (text))
     {
-        if (*number < static_cast<double> (range.start) || *number > static_cast<double> (range.end))
-            bad ("outside the range " + juce::String (range.start).toStdString() + " to "
-                 + juce::String (range.end).toStdString());
+        if (*number < static_cast<double> (spec->minimum) || *number > static_cast<double> (spec->maximum))
+            bad ("outside the range " + juce::String (spec->minimum).toStdString() + " to "
+                 + juce::String (spec->maximum).toStdString());
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (*number)));
         return;
     }
 
     // A host's text, read as the plugin reads typed values; clamped into the range.
-    const auto value = vlrp::text::textToValue (id, juce::String::fromUTF8 (text.c_str()));
-    if (! value)
+    if (! typed)
         bad ("not a number or a value text such as '" + parameter->getCurrentValueAsText().toStdString() + "'");
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (*typed));
 }
 
 juce::File fileFor (const std::string& path)

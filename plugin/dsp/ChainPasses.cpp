@@ -34,16 +34,9 @@ namespace
         float b0[2], b1[2], b2[2], fb1[2], fb2[2];
     };
 
-    Lanes pairOf (const float (&pair)[2]) noexcept
-    {
-        Lanes lanes;
-        std::memcpy (&lanes, pair, sizeof (lanes));
-        return lanes;
-    }
-
     LowpassCoefficients<Lanes> coefficientsOf (const LowpassRow& row) noexcept
     {
-        return { pairOf (row.b0), pairOf (row.b1), pairOf (row.b2), pairOf (row.fb1), pairOf (row.fb2) };
+        return { loadLanes<Lanes> (row.b0), loadLanes<Lanes> (row.b1), loadLanes<Lanes> (row.b2), loadLanes<Lanes> (row.fb1), loadLanes<Lanes> (row.fb2) };
     }
 
     /** What channel 0's control pass started from and swept to, so that channel 1 can take
@@ -104,15 +97,6 @@ namespace
         return true;
     }
 
-    Lanes4 load4 (const float* values) noexcept
-    {
-        Lanes4 lanes;
-        std::memcpy (&lanes, values, sizeof (lanes));
-        return lanes;
-    }
-
-    void store4 (float* values, Lanes4 lanes) noexcept { std::memcpy (values, &lanes, sizeof (lanes)); }
-
     /** True where the smoother holds one value for all of them. */
     bool fillSmoothed (LinearSmoother& smoother, float* values, int count) noexcept
     {
@@ -125,12 +109,6 @@ namespace
         for (int i = 0; i < count; ++i)
             values[i] = smoother.getNextValue();
         return false;
-    }
-
-    MaskOf<Lanes4> maskOf4 (const bool* flags) noexcept
-    {
-        const auto on = [] (bool flag) { return flag ? -1 : 0; };
-        return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
     }
 
     /** The first and last samples at or above the threshold (a NaN among them), as the
@@ -151,7 +129,7 @@ namespace
         const Lanes4 limit = splat<Lanes4> (threshold);
         constexpr int width = lanesIn<Lanes4>;
         const int whole = count - count % width;
-        const auto loudIn = [input, limit] (int i) { return ~(absolute (load4 (input + i)) < limit); };
+        const auto loudIn = [input, limit] (int i) { return ~(absolute (loadLanes<Lanes4> (input + i)) < limit); };
 
         int firstLoud = -1;
         int group = 0;
@@ -279,10 +257,10 @@ namespace
         {
             for (int m = 0; m < paddedCount; m += batch)
             {
-                const Lanes4 exponents = load4 (values + m);
+                const Lanes4 exponents = loadLanes<Lanes4> (values + m);
                 const auto released = maskOf4 (isExponent + m);
                 if (anyOf (released))
-                    store4 (values + m, select (released, maths::exp (exponents), exponents));
+                    storeLanes (values + m, select (released, maths::exp (exponents), exponents));
             }
 
             if (isExponent[count - 1])
@@ -304,7 +282,7 @@ namespace
         }
 
         for (int m = 0; m < paddedCount; m += batch)
-            store4 (swept + m, stage.sweptCutoff (load4 (envelope + m), load4 (control.cutoff + m), load4 (control.amount + m)));
+            storeLanes (swept + m, stage.sweptCutoff (loadLanes<Lanes4> (envelope + m), loadLanes<Lanes4> (control.cutoff + m), loadLanes<Lanes4> (control.amount + m)));
     }
 
     /** Whether every value equals the first (so none is NaN). */
@@ -380,30 +358,29 @@ namespace
         for (int m = 0; m < n; m += batch)
         {
             Lanes4 angle, quality;
-            LowpassCoefficients<Lanes4>::angleAndQ (load4 (updates.cutoff + m), sampleRate, load4 (updates.resonance + m), angle, quality);
-            store4 (w0 + m, angle);
-            store4 (q + m, quality);
+            LowpassCoefficients<Lanes4>::angleAndQ (loadLanes<Lanes4> (updates.cutoff + m), sampleRate, loadLanes<Lanes4> (updates.resonance + m), angle, quality);
+            storeLanes (w0 + m, angle);
+            storeLanes (q + m, quality);
         }
 
         // As many at a time as doubles fill a register: a pair, or four with AVX2.
         using Batch = std::conditional_t<maths::detail::fourLanesInOne, Lanes4, Lanes>;
         for (int m = 0; m < n; m += lanesIn<Batch>)
         {
-            Batch angle, sine, cosine;
-            std::memcpy (&angle, w0 + m, sizeof (angle));
-            maths::sinCos (angle, sine, cosine);
-            std::memcpy (sinW0 + m, &sine, sizeof (sine));
-            std::memcpy (cosW0 + m, &cosine, sizeof (cosine));
+            Batch sine, cosine;
+            maths::sinCos (loadLanes<Batch> (w0 + m), sine, cosine);
+            storeLanes (sinW0 + m, sine);
+            storeLanes (cosW0 + m, cosine);
         }
 
         for (int m = 0; m < n; m += batch)
         {
-            const auto c = LowpassCoefficients<Lanes4>::fromAngle (load4 (sinW0 + m), load4 (cosW0 + m), load4 (q + m));
-            store4 (updates.b0 + m, c.b0);
-            store4 (updates.b1 + m, c.b1);
-            store4 (updates.b2 + m, c.b2);
-            store4 (updates.fb1 + m, c.fb1);
-            store4 (updates.fb2 + m, c.fb2);
+            const auto c = LowpassCoefficients<Lanes4>::fromAngle (loadLanes<Lanes4> (sinW0 + m), loadLanes<Lanes4> (cosW0 + m), loadLanes<Lanes4> (q + m));
+            storeLanes (updates.b0 + m, c.b0);
+            storeLanes (updates.b1 + m, c.b1);
+            storeLanes (updates.b2 + m, c.b2);
+            storeLanes (updates.fb1 + m, c.fb1);
+            storeLanes (updates.fb2 + m, c.fb2);
         }
     }
 
@@ -567,20 +544,6 @@ namespace
 #undef VLRP_CONTROL_STEP
 
     //==============================================================================
-    Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }
-
-    Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
-    Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
-    Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
-
-    /** Two frames' channel pairs as one lane-full. */
-    Lanes4 twoFrames (const Lanes* frames) noexcept
-    {
-        Lanes4 lanes;
-        std::memcpy (&lanes, frames, sizeof (lanes));
-        return lanes;
-    }
-
     template <typename Section>
     void historyToLanes (const Section& channel0, const Section& channel1, LowpassSectionOf<Lanes>& lanes) noexcept
     {
@@ -816,9 +779,9 @@ namespace
                 {
                     const Lanes4 first = colour (i);
                     const Lanes4 second = colour (i + 2);
-                    store4 (in0 + i, __builtin_shufflevector (first, second, 0, 2, 4, 6));
+                    storeLanes (in0 + i, firstChannelOf (first, second));
                     if constexpr (stereo)
-                        store4 (in1 + i, __builtin_shufflevector (first, second, 1, 3, 5, 7));
+                        storeLanes (in1 + i, secondChannelOf (first, second));
                 }
 
                 for (; i < count; i += 2)

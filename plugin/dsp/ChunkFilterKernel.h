@@ -6,7 +6,6 @@
 #include "plugin/dsp/ChunkRows.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vlrp
 {
@@ -182,42 +181,39 @@ namespace
     };
 
     //==============================================================================
-    /** The largest magnitude among values, into each lane's running peak; a NaN is passed
-        over, as the frame-by-frame chain's maximum passes it over, so the order of the
-        values does not matter. */
-    VLRP_KERNEL_STEP void meterValues (const float* values, int n, Lanes4& peak) noexcept
+    /** The largest magnitude in each lane so far; a NaN is passed over, as the frame-by-frame
+        chain's maximum passes it over, so the order of the values does not matter. */
+    VLRP_KERNEL_STEP void meterLanes (Lanes4 values, Lanes4& peak) noexcept
     {
-        int i = 0;
-        for (; i + lanesIn<Lanes4> <= n; i += lanesIn<Lanes4>)
-        {
-            const Lanes4 magnitude = absolute (loadLanes<Lanes4> (values + i));
-            peak = select (peak < magnitude, magnitude, peak);
-        }
-
-        for (; i < n; ++i)
-        {
-            float value;
-            std::memcpy (&value, values + i, sizeof (value));
-            const float magnitude = absolute (value);
-            peak[0] = peak[0] < magnitude ? magnitude : peak[0];
-        }
+        const Lanes4 magnitude = absolute (values);
+        peak = select (peak < magnitude, magnitude, peak);
     }
 
     /** The meter: the chunk's peak after the output gain, before the colour stages, into the
-        block's. A mono chain's silent lane holds 0 or NaN, neither of which moves a peak. */
+        block's, four values at a time; the padding is silence. A mono chain's silent lane
+        holds 0 or NaN, neither of which moves a peak. */
     template <bool stereo, bool colourOn>
     VLRP_KERNEL_STEP void meterChunk (float* const* channels, const Lanes* filtered, int count, Lanes4& peak) noexcept
     {
         if constexpr (colourOn)
         {
-            static_assert (sizeof (Lanes) == 2 * sizeof (float));
-            meterValues (reinterpret_cast<const float*> (filtered), 2 * count, peak);
+            int i = 0;
+            for (; i + 2 <= count; i += 2)
+                meterLanes (twoFrames (filtered + i), peak);
+            if (i < count)
+                meterLanes (joinPairs (filtered[i], Lanes {}), peak);
         }
         else
         {
-            meterValues (channels[0], count, peak);
-            if constexpr (stereo)
-                meterValues (channels[1], count, peak);
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+            {
+                const float* const values = channels[c];
+                int i = 0;
+                for (; i + 4 <= count; i += 4)
+                    meterLanes (loadLanes<Lanes4> (values + i), peak);
+                for (; i < count; ++i)
+                    meterLanes (Lanes4 { values[i], 0.0f, 0.0f, 0.0f }, peak);
+            }
         }
     }
 

@@ -26,8 +26,9 @@ float resonanceTaper (float resonance) noexcept;
     field added here is carried with the rest. */
 struct ChannelControl
 {
-    /** Number of low-pass coefficient computations so far. */
-    std::uint64_t coefficientUpdates = 0;
+    /** Number of low-pass coefficient computations so far, modulo 2^32 (only differences
+        are read). With every field four bytes wide, none is ever padded. */
+    std::uint32_t coefficientUpdates = 0;
 
     TriggerEnvelope envelope;
     float sampleRate = 44100.0f;

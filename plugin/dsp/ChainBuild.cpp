@@ -3,13 +3,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // In the wide build itself (its own tests link it alone) there is nothing to choose.
 #if defined(VLRP_WIDE_BUILD)
 
 namespace vlrp
 {
-const ChainPass* activeChainPasses() noexcept { return passesOfThisBuild(); }
+const ChainPasses& activeChainPasses() noexcept { return passesOfThisBuild(); }
 ChainBuild activeChainBuild() noexcept { return ChainBuild::avx2; }
 bool canRunChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
 bool useChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx2; }
@@ -22,7 +23,10 @@ bool useChainBuild (ChainBuild build) noexcept { return build == ChainBuild::avx
 // none of their code can stand in for the baseline's.
 namespace vlrp_avx2
 {
-const vlrp::ChainPass* passesOfThisBuild() noexcept;
+struct SignalChain;
+struct ChainSettings;
+using ChainPass = float (*) (SignalChain& chain, float* const* channels, int numSamples, const ChainSettings& settings) noexcept;
+const std::array<ChainPass, vlrp::numChainPasses>& passesOfThisBuild() noexcept;
 std::size_t layoutOfThisBuild() noexcept;
 } // namespace vlrp_avx2
  #endif
@@ -32,7 +36,26 @@ namespace vlrp
 
 namespace
 {
-    std::atomic<const ChainPass*> active { nullptr };
+    std::atomic<const ChainPasses*> active { nullptr };
+
+ #if defined(VLRP_HAS_WIDE_BUILD)
+    /** A wide pass for the baseline's chain: the same type under the wide build's name, laid
+        out alike (processorRunsWideBuild compares the layouts before the build is used). */
+    template <int index>
+    float widePass (SignalChain& chain, float* const* channels, int numSamples, const ChainSettings& settings) noexcept
+    {
+        return vlrp_avx2::passesOfThisBuild()[index](reinterpret_cast<vlrp_avx2::SignalChain&> (chain), channels, numSamples,
+                                                     reinterpret_cast<const vlrp_avx2::ChainSettings&> (settings));
+    }
+
+    template <int... index>
+    constexpr ChainPasses widePassesFor (std::integer_sequence<int, index...>) noexcept
+    {
+        return { { widePass<index>... } };
+    }
+
+    constexpr ChainPasses widePasses = widePassesFor (std::make_integer_sequence<int, numChainPasses> {});
+ #endif
 
     bool processorRunsWideBuild() noexcept
     {
@@ -53,14 +76,14 @@ namespace
  #endif
     }
 
-    const ChainPass* passesOf (ChainBuild build) noexcept
+    const ChainPasses* passesOf (ChainBuild build) noexcept
     {
  #if defined(VLRP_HAS_WIDE_BUILD)
         if (build == ChainBuild::avx2)
-            return vlrp_avx2::passesOfThisBuild();
+            return &widePasses;
  #endif
         (void) build;
-        return passesOfThisBuild();
+        return &passesOfThisBuild();
     }
 
     ChainBuild preferredBuild() noexcept
@@ -71,22 +94,22 @@ namespace
     }
 } // namespace
 
-const ChainPass* activeChainPasses() noexcept
+const ChainPasses& activeChainPasses() noexcept
 {
-    const ChainPass* passes = active.load (std::memory_order_acquire);
+    const ChainPasses* passes = active.load (std::memory_order_acquire);
     if (passes == nullptr)
     {
         // Any thread that gets here chooses the same; the first store stands.
-        const ChainPass* chosen = passesOf (preferredBuild());
+        const ChainPasses* chosen = passesOf (preferredBuild());
         active.compare_exchange_strong (passes, chosen, std::memory_order_acq_rel);
         passes = active.load (std::memory_order_acquire);
     }
-    return passes;
+    return *passes;
 }
 
 ChainBuild activeChainBuild() noexcept
 {
-    return activeChainPasses() == passesOfThisBuild() ? ChainBuild::baseline : ChainBuild::avx2;
+    return &activeChainPasses() == &passesOfThisBuild() ? ChainBuild::baseline : ChainBuild::avx2;
 }
 
 bool canRunChainBuild (ChainBuild build) noexcept { return build == ChainBuild::baseline || processorRunsWideBuild(); }

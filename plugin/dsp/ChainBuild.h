@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace vlrp
@@ -10,8 +11,8 @@ struct SignalChain;
 
 /** The chain's hot code (the block passes and the maths they inline) is compiled twice on
     x86-64: for the baseline every such processor has, and for x86-64-v3 (AVX2), whose
-    registers hold four doubles and whose three-operand forms save moves (a tenth to a
-    quarter off the chain's time with the envelope firing). Both give the same bits:
+    registers hold four doubles and whose three-operand forms save moves (bench/README.md:
+    velour_paired_bench times both). Both give the same bits:
     every function is correctly rounded and no multiply-add is ever fused. The wide build
     runs where the processor and the system support it. */
 enum class ChainBuild
@@ -20,24 +21,54 @@ enum class ChainBuild
     avx2
 };
 
-/** One block pass: the chain for a channel count and a set of colour switches. The chain
-    and settings are passed untyped because each build has the types under its own name;
-    their layouts are the same (layoutOfThisBuild). */
-using ChainPass = float (*) (void* chain, float* const* channels, int numSamples, const void* settings) noexcept;
+/** The switches a block pass is made for: the channel count and the colour stages. */
+struct ChainSwitches
+{
+    bool stereo = false;
+    bool saturation = false;
+    bool bit12 = false;
+    bool noise = false;
+};
 
-/** Indexed by saturation + 2 x 12-bit + 4 x noise + 8 x stereo. */
+/** The pass for each set of switches: every set once. */
 constexpr int numChainPasses = 16;
 
-/** The passes of the build this file is compiled in. */
-const ChainPass* passesOfThisBuild() noexcept;
+constexpr int passIndexOf (ChainSwitches on) noexcept
+{
+    return (on.saturation ? 1 : 0) + (on.bit12 ? 2 : 0) + (on.noise ? 4 : 0) + (on.stereo ? 8 : 0);
+}
 
-/** The sizes of the types a pass works on, as this build lays them out: a pass of one
-    build may only be handed the other's chain if the two agree. */
+/** The switches of the pass at an index: the set that passIndexOf puts there. */
+constexpr ChainSwitches switchesOfPass (int index) noexcept
+{
+    for (int bits = 0; bits < numChainPasses; ++bits)
+    {
+        const ChainSwitches on { (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0 };
+        if (passIndexOf (on) == index)
+            return on;
+    }
+    return {};
+}
+
+/** One block pass: the chain for a channel count and a set of colour switches. */
+using ChainPass = float (*) (SignalChain& chain, float* const* channels, int numSamples, const ChainSettings& settings) noexcept;
+
+using ChainPasses = std::array<ChainPass, numChainPasses>;
+
+/** The passes of the build this file is compiled in, by passIndexOf. */
+const ChainPasses& passesOfThisBuild() noexcept;
+
+/** The sizes of the types a pass works on, as this build lays them out. The wide build's
+    types are the baseline's compiled again under a namespace of their own (so that none of
+    their inline code, compiled for AVX2, can stand in for the baseline's): they are other
+    types, and a chain is handed across by a cast, sound only where both builds lay them out
+    alike. Neither compiler sees the other build's types, so the two are compared when the
+    program starts. */
 std::size_t layoutOfThisBuild() noexcept;
 
 /** The passes of the build in use: the widest this processor runs, unless the environment
     variable VELOUR_CHAIN_BUILD names "baseline" (for comparisons), chosen on first use. */
-const ChainPass* activeChainPasses() noexcept;
+const ChainPasses& activeChainPasses() noexcept;
 
 /** The build in use. */
 ChainBuild activeChainBuild() noexcept;

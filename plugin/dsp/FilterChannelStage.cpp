@@ -41,13 +41,10 @@ float FilterChannelStage::processSample (float x, float cutoffHz, float resonanc
     const float cutoff = sweptCutoff (envelope.next (x), cutoffHz, envelopeAmount);
 
     if (takeCoefficientTarget (cutoff, resonance))
-    {
-        lowpass1.setCoefficients (cutoff, sampleRate, resonance);
-        lowpass2.copyCoefficientsFrom (lowpass1);
-    }
+        lowpass = LowpassCoefficients<float>::compute (cutoff, sampleRate, resonance);
 
-    const float out1 = lowpass1.processSample (x);
-    const float out2 = lowpass2.processSample (out1);
+    const float out1 = lowpass.filter (lowpass1, x);
+    const float out2 = lowpass.filter (lowpass2, out1);
     const float out3 = shelf.processSample (out2);
 
     return out3 * makeupGain;

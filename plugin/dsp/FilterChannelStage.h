@@ -3,6 +3,7 @@
 #include "plugin/dsp/LowShelfSection.h"
 #include "plugin/dsp/LowpassSection.h"
 #include "plugin/dsp/Maths.h"
+#include "plugin/dsp/SameBits.h"
 #include "plugin/dsp/TriggerEnvelope.h"
 
 #include <algorithm>
@@ -15,29 +16,25 @@ namespace vlrp
 /** Maps the resonance parameter to the value that is smoothed and handed to the filter. */
 float resonanceTaper (float resonance) noexcept;
 
-/** One channel of the SSM2044 model: envelope-swept four-pole low-pass, low shelf and makeup gain. */
-struct FilterChannelStage
-{
-    /** Makeup gain after the shelf, about +4.12 dB. */
-    static constexpr float makeupGain = 1.60766f;
+// State types: compared bit for bit, so no padding may hide among their fields.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wpadded"
 
-    LowpassSection lowpass1;
-    LowpassSection lowpass2; // always holds lowpass1's coefficients
-    LowShelfSection shelf;
+/** What a channel's control path carries from frame to frame: its envelope and the low-pass
+    coefficients it last worked out, with their targets. None of it depends on the filter
+    output, so a block works it ahead of the filters; it is copied whole in and back, and a
+    field added here is carried with the rest. */
+struct ChannelControl
+{
+    /** Number of low-pass coefficient computations so far, modulo 2^32 (only differences
+        are read). With every field four bytes wide, none is ever padded. */
+    std::uint32_t coefficientUpdates = 0;
+
     TriggerEnvelope envelope;
     float sampleRate = 44100.0f;
-    float lastCutoff = -1.0f;    // clamped cutoff of the present low-pass coefficients; -1 when none
-    float lastResonance = -1.0f; // resonance of the present low-pass coefficients; -1 when none
-
-    /** Number of low-pass coefficient computations so far. */
-    std::uint64_t coefficientUpdates = 0;
-
-    /** Sets the rate, the shelf and the envelope lengths, clears the low-pass histories and
-        invalidates the coefficient cache. The shelf history and the envelope phase stay. */
-    void prepare (double newSampleRate) noexcept;
-
-    /** Clears all three section histories and returns the envelope to idle. */
-    void reset() noexcept;
+    float lastCutoff = -1.0f;           // clamped cutoff of the present low-pass coefficients; -1 when none
+    float lastResonance = -1.0f;        // resonance of the present low-pass coefficients; -1 when none
+    LowpassCoefficients<float> lowpass; // both sections'
 
     /** The cutoff the envelope sweeps to: up to six octaves above cutoffHz, limited to
         20 Hz ... 0.45 x the rate. Value is a float or lanes of frames. */
@@ -52,14 +49,51 @@ struct FilterChannelStage
         coefficients, which are then due for it; records them as the present ones. */
     bool takeCoefficientTarget (float cutoff, float resonance) noexcept;
 
+    /** Bit for bit, every field. */
+    bool operator== (const ChannelControl& other) const noexcept { return sameBits (*this, other); }
+};
+
+/** What a channel's filters carry from frame to frame: the two low-pass sections' histories
+    and the shelf (its history and its fixed coefficients). Copied whole in and back. */
+struct FilterHistory
+{
+    BiquadHistory<float> lowpass1;
+    BiquadHistory<float> lowpass2;
+    LowShelfSection shelf;
+
+    /** Bit for bit, every field. */
+    bool operator== (const FilterHistory& other) const noexcept { return sameBits (*this, other); }
+};
+
+#pragma GCC diagnostic pop
+
+/** One channel of the SSM2044 model: envelope-swept four-pole low-pass, low shelf and makeup
+    gain; its state is its control state and its filter history. */
+struct FilterChannelStage : ChannelControl, FilterHistory
+{
+    /** Makeup gain after the shelf, about +4.12 dB. */
+    static constexpr float makeupGain = 1.60766f;
+
+    /** Sets the rate, the shelf and the envelope lengths, clears the low-pass histories and
+        invalidates the coefficient cache. The shelf history and the envelope phase stay. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Clears all three section histories and returns the envelope to idle. */
+    void reset() noexcept;
+
     /** Steps the envelope on x, sweeps the cutoff and filters x; returns the output with makeup gain. */
     float processSample (float x, float cutoffHz, float resonance, float envelopeAmount, float thresholdGain) noexcept;
+
+    ChannelControl& control() noexcept { return *this; }
+    const ChannelControl& control() const noexcept { return *this; }
+    FilterHistory& history() noexcept { return *this; }
+    const FilterHistory& history() const noexcept { return *this; }
 };
 
 // Inline: the block chain calls both for every frame of every channel (the exponential
 // only while an envelope runs).
 template <typename Value>
-[[gnu::always_inline]] inline Value FilterChannelStage::sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept
+[[gnu::always_inline]] inline Value ChannelControl::sweptCutoff (Value envelopeValue, Value cutoffHz, Value envelopeAmount) const noexcept
 {
     const auto constant = splat<Value>;
     const Value octaves = envelopeValue * envelopeAmount * constant (6.0f);
@@ -73,7 +107,7 @@ template <typename Value>
 }
 
 template <typename Value>
-Value FilterChannelStage::sweep (Value cutoffHz, Value octaves) noexcept
+Value ChannelControl::sweep (Value cutoffHz, Value octaves) noexcept
 {
     // Where both factors are NaN, which one's sign a product keeps depends on the order the
     // compiler puts them in: the sweep's own NaN is taken, in every form alike.
@@ -81,7 +115,7 @@ Value FilterChannelStage::sweep (Value cutoffHz, Value octaves) noexcept
     return select (octaves == splat<Value> (0.0f), cutoffHz, select (isNaN (factor), factor, cutoffHz * factor));
 }
 
-inline bool FilterChannelStage::takeCoefficientTarget (float cutoff, float resonance) noexcept
+inline bool ChannelControl::takeCoefficientTarget (float cutoff, float resonance) noexcept
 {
     // Exact comparison: any change, however small, and any NaN recomputes.
     if (cutoff == lastCutoff && resonance == lastResonance)

@@ -131,4 +131,57 @@ inline Value eachLane (Value x, Function&& function) noexcept
     return x;
 }
 
+//==============================================================================
+// Moving lanes in and out of memory and between widths: every pass and every function
+// of the maths goes through these, so each arrangement is written once.
+
+/** Lanes from consecutive floats (any alignment). */
+template <typename Value, std::enable_if_t<isLanes<Value>, int> = 0>
+inline Value loadLanes (const float* values) noexcept
+{
+    Value lanes;
+    std::memcpy (&lanes, values, sizeof (lanes));
+    return lanes;
+}
+
+/** Lanes into consecutive floats (any alignment). */
+template <typename Value, std::enable_if_t<isLanes<Value>, int> = 0>
+inline void storeLanes (float* values, Value lanes) noexcept
+{
+    std::memcpy (values, &lanes, sizeof (lanes));
+}
+
+/** The two channels of a frame as a pair. */
+inline Lanes sideBySide (float channel0, float channel1) noexcept { return Lanes { channel0, channel1 }; }
+
+/** Two frames' pairs, consecutive in memory, as one lane-full. */
+inline Lanes4 twoFrames (const Lanes* frames) noexcept
+{
+    Lanes4 lanes;
+    std::memcpy (&lanes, frames, sizeof (lanes));
+    return lanes;
+}
+
+inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
+inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
+inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
+
+/** Of four frames given as two lane-fulls of channel pairs, channel 0's and channel 1's. */
+inline Lanes4 firstChannelOf (Lanes4 frames01, Lanes4 frames23) noexcept
+{
+    return __builtin_shufflevector (frames01, frames23, 0, 2, 4, 6);
+}
+
+inline Lanes4 secondChannelOf (Lanes4 frames01, Lanes4 frames23) noexcept
+{
+    return __builtin_shufflevector (frames01, frames23, 1, 3, 5, 7);
+}
+
+/** A comparison's result from four consecutive flags: all bits set where the flag is. */
+inline MaskOf<Lanes4> maskOf4 (const bool* flags) noexcept
+{
+    const auto on = [] (bool flag) { return flag ? -1 : 0; };
+    return MaskOf<Lanes4> { on (flags[0]), on (flags[1]), on (flags[2]), on (flags[3]) };
+}
+
 } // namespace vlrp

@@ -62,6 +62,18 @@ struct LowpassCoefficients
 
     /** The last step: the coefficients from the angle's sine and cosine and the Q. */
     static LowpassCoefficients fromAngle (Value sinW0, Value cosW0, Value q) noexcept;
+
+    /** The difference equation alone: the output for x after a history, which stays. */
+    Value output (Value x, const BiquadHistory<Value>& h) const noexcept
+    {
+        return b0 * x + b1 * h.x1 + b2 * h.x2 + fb1 * h.y1 + fb2 * h.y2;
+    }
+
+    /** Filters one sample through a history; a non-finite result clears it and gives 0. */
+    Value filter (BiquadHistory<Value>& history, Value x) const noexcept
+    {
+        return history.advance (x, output (x, history), Value {});
+    }
 };
 
 /** One resonant two-pole low-pass (cookbook biquad); two in cascade make the 24 dB/octave core.
@@ -90,16 +102,7 @@ struct LowpassSectionOf : LowpassCoefficients<Value>, BiquadHistory<Value>
     Value processSample (Value x) noexcept { return processSample (x, *this); }
 
     /** Filters one sample with the given coefficients instead of the section's own. */
-    Value processSample (Value x, const LowpassCoefficients<Value>& c) noexcept
-    {
-        return this->advance (x, output (x, c), Value {});
-    }
-
-    /** The difference equation alone: the output for x, the history untouched. */
-    Value output (Value x, const LowpassCoefficients<Value>& c) const noexcept
-    {
-        return c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.fb1 * y1 + c.fb2 * y2;
-    }
+    Value processSample (Value x, const LowpassCoefficients<Value>& c) noexcept { return c.filter (*this, x); }
 };
 
 using LowpassSection = LowpassSectionOf<float>;

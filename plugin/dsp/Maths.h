@@ -98,7 +98,9 @@ namespace detail
     constexpr bool fourLanesInOne = false;
 #endif
 
-    /** Whether the functions work a value of this type in one piece (else as two pairs). */
+    /** Whether the functions work a value of this type in one piece, else as two pairs:
+        where two doubles fill a register (SSE2, NEON), four lanes need two registers anyway,
+        and compilers keep pairs in registers where they would spill wider vectors. */
     template <typename Value>
     constexpr bool inOnePiece = lanesIn<Value> != 4 || fourLanesInOne;
 
@@ -311,13 +313,6 @@ namespace detail
 
     /** y rounded to float for any argument, subnormal results included. */
     float roundAnyOnce (Function function, float x, double y) noexcept;
-
-    /** Four lanes worked as two pairs where two doubles fill a register (SSE2, NEON): four
-        need two anyway, and compilers keep pairs in registers where they would spill wider
-        vectors. */
-    inline Lanes lowPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 0, 1); }
-    inline Lanes highPair (Lanes4 x) noexcept { return __builtin_shufflevector (x, x, 2, 3); }
-    inline Lanes4 joinPairs (Lanes low, Lanes high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3); }
 
     //==============================================================================
     /** b^x as b^x = 2^(k/128) e^s: k the nearest whole number of 128ths of an octave, s what
@@ -544,7 +539,7 @@ template <typename Value>
 VLRP_MATHS_INLINE Value log (Value x) noexcept
 {
     if constexpr (! detail::inOnePiece<Value>)
-        return detail::joinPairs (log (detail::lowPair (x)), log (detail::highPair (x)));
+        return joinPairs (log (lowPair (x)), log (highPair (x)));
     else if (! allOf (detail::isPositiveNormal (x)))
     {
         // Zero, negative, subnormal, infinite and NaN arguments have answers of their own.
@@ -615,10 +610,10 @@ VLRP_MATHS_INLINE void sinCos (Value x, Value& sine, Value& cosine) noexcept
     if constexpr (! detail::inOnePiece<Value>)
     {
         Lanes lowSine, lowCosine, highSine, highCosine;
-        detail::sinCosOf (detail::lowPair (x), lowSine, lowCosine);
-        detail::sinCosOf (detail::highPair (x), highSine, highCosine);
-        sine = detail::joinPairs (lowSine, highSine);
-        cosine = detail::joinPairs (lowCosine, highCosine);
+        detail::sinCosOf (lowPair (x), lowSine, lowCosine);
+        detail::sinCosOf (highPair (x), highSine, highCosine);
+        sine = joinPairs (lowSine, highSine);
+        cosine = joinPairs (lowCosine, highCosine);
     }
     else
     {

@@ -41,8 +41,7 @@ void SignalChain::reset() noexcept
     noiseFloor.rewind();
 }
 
-float SignalChain::process (float* const* channels, int numChannels, int numSamples,
-                            const ChainSettings& settings) noexcept
+void SignalChain::startBlock (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept
 {
     if (settings.monoSum && numChannels >= 2)
     {
@@ -57,21 +56,29 @@ float SignalChain::process (float* const* channels, int numChannels, int numSamp
     cutoffSmoother.setTargetValue (settings.cutoff);
     resonanceSmoother.setTargetValue (settings.resonance);
     envelopeAmountSmoother.setTargetValue (settings.envelopeAmount);
+}
+
+float SignalChain::process (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept
+{
+    startBlock (channels, numChannels, numSamples, settings);
 
     if (numChannels == 1 || numChannels == 2)
     {
-        const auto index = (settings.saturation ? 1 : 0) + (settings.bit12 ? 2 : 0) + (settings.noise ? 4 : 0)
-                           + (numChannels == 2 ? 8 : 0);
-        return activeChainPasses()[index](this, channels, numSamples, &settings);
+        const ChainSwitches on { numChannels == 2, settings.saturation, settings.bit12, settings.noise };
+        return activeChainPasses()[static_cast<std::size_t> (passIndexOf (on))](*this, channels, numSamples, settings);
     }
 
-    return processFrameByFrame (channels, numChannels, numSamples, settings);
+    return processFrames (channels, numChannels, numSamples, settings);
 }
 
-// Any other channel count (none that the buses allow): every channel after the first
-// shares the second filter, so the frames are taken strictly one after the other.
 float SignalChain::processFrameByFrame (float* const* channels, int numChannels, int numSamples,
                                         const ChainSettings& settings) noexcept
+{
+    startBlock (channels, numChannels, numSamples, settings);
+    return processFrames (channels, numChannels, numSamples, settings);
+}
+
+float SignalChain::processFrames (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept
 {
     float peak = 0.0f;
 

@@ -59,12 +59,20 @@ struct SignalChain
 
     /** Runs a block in place: mono sum, smoother targets, then per frame the smoothers, the
         noise draws and every channel's envelope, filter, output gain and colour stages.
-        Returns the block's peak after the output gain, before the colour stages. */
+        Returns the block's peak after the output gain, before the colour stages. One or two
+        channels are worked in chunks (plugin/dsp/ChainPasses.cpp), any other count frame by
+        frame; both give the same bits. */
     float process (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
 
+    /** The same block strictly frame by frame, each stage through its own per-sample call:
+        the order of a channel's operations, written once, which the chunked passes keep bit
+        for bit (the tests hold them to it). Every channel after the first shares the second
+        filter. */
+    float processFrameByFrame (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
+
 private:
-    float processFrameByFrame (float* const* channels, int numChannels, int numSamples,
-                               const ChainSettings& settings) noexcept;
+    void startBlock (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
+    float processFrames (float* const* channels, int numChannels, int numSamples, const ChainSettings& settings) noexcept;
 };
 
 } // namespace vlrp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/Maths.h"
+#include "plugin/dsp/SameBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,8 +10,14 @@
 namespace vlrp
 {
 
+// A state type: compared bit for bit, so no padding may hide among its fields.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wpadded"
+
 /** Fires a 5 ms linear attack and a 300 ms exponential release when the input crosses
-    the threshold after 50 ms of quiet; its value opens the filter. */
+    the threshold after 50 ms of quiet; its value opens the filter. Every field is state
+    that carries from one block to the next; a block pass copies the whole envelope in
+    and back, and tests compare it whole. */
 struct TriggerEnvelope
 {
     enum Phase : std::int32_t
@@ -66,7 +73,12 @@ struct TriggerEnvelope
     }
 
     Step step (float x) noexcept;
+
+    /** Bit for bit, every field. */
+    bool operator== (const TriggerEnvelope& other) const noexcept { return sameBits (*this, other); }
 };
+
+#pragma GCC diagnostic pop
 
 inline float TriggerEnvelope::next (float x) noexcept
 {

@@ -1,11 +1,12 @@
-// The block chain against its plain frame-by-frame transcription: every output bit, every
+// The block chain in chunks against the same chain frame by frame: every output bit, every
 // peak and every piece of state must agree, whatever the settings, block sizes and input.
 #include "plugin/dsp/ChainBuild.h"
+#include "plugin/dsp/SignalChain.h"
 #include "tests/core/FloatingPointMode.h"
-#include "tests/core/ReferenceChain.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -34,42 +35,32 @@ std::uint32_t bitsOf (float value)
     return bits;
 }
 
-/** Every field of the chain that carries from one block to the next, as bit patterns. */
-std::vector<std::uint64_t> stateOf (const SignalChain& chain)
+/** Whether every part of two chains that carries from one block to the next holds the same
+    bits: each channel's control state and filter history whole, the smoothers and the noise. */
+::testing::AssertionResult sameState (const SignalChain& chain, const SignalChain& reference)
 {
-    std::vector<std::uint64_t> state;
-    auto add = [&state] (float v) { state.push_back (bitsOf (v)); };
-
-    for (const auto& stage : chain.filterChannels)
+    for (size_t k = 0; k < chain.filterChannels.size(); ++k)
     {
-        for (const auto* section : { &stage.lowpass1, &stage.lowpass2 })
-            for (float v : { section->x1, section->x2, section->y1, section->y2, section->b0, section->b1,
-                             section->b2, section->fb1, section->fb2 })
-                add (v);
-
-        for (float v : { stage.shelf.x1, stage.shelf.x2, stage.shelf.y1, stage.shelf.y2, stage.shelf.b0,
-                         stage.shelf.b1, stage.shelf.b2, stage.shelf.a1, stage.shelf.a2 })
-            add (v);
-
-        const auto& e = stage.envelope;
-        for (auto v : { e.phase, e.position, e.quietCount })
-            state.push_back (static_cast<std::uint64_t> (static_cast<std::uint32_t> (v)));
-        add (e.value);
-        add (e.thresholdGain);
-        add (stage.lastCutoff);
-        add (stage.lastResonance);
-        state.push_back (stage.coefficientUpdates);
+        if (! (chain.filterChannels[k].control() == reference.filterChannels[k].control()))
+            return ::testing::AssertionFailure() << "channel " << k << "'s control state differs";
+        if (! (chain.filterChannels[k].history() == reference.filterChannels[k].history()))
+            return ::testing::AssertionFailure() << "channel " << k << "'s filter history differs";
     }
 
-    for (const auto* smoother : { &chain.cutoffSmoother, &chain.resonanceSmoother, &chain.envelopeAmountSmoother })
+    const auto smoothers = [] (const SignalChain& c) { return std::array { &c.cutoffSmoother, &c.resonanceSmoother, &c.envelopeAmountSmoother }; };
+    for (size_t n = 0; n < 3; ++n)
     {
-        add (smoother->getCurrentValue());
-        add (smoother->getTargetValue());
-        state.push_back (static_cast<std::uint64_t> (smoother->getStepsLeft()));
+        const auto& a = *smoothers (chain)[n];
+        const auto& b = *smoothers (reference)[n];
+        if (bitsOf (a.getCurrentValue()) != bitsOf (b.getCurrentValue()) || bitsOf (a.getTargetValue()) != bitsOf (b.getTargetValue())
+            || a.getStepsLeft() != b.getStepsLeft())
+            return ::testing::AssertionFailure() << "smoother " << n << " differs";
     }
 
-    state.push_back (chain.noiseFloor.getReadIndex());
-    return state;
+    if (chain.noiseFloor.getReadIndex() != reference.noiseFloor.getReadIndex())
+        return ::testing::AssertionFailure() << "the noise read index differs";
+
+    return ::testing::AssertionSuccess();
 }
 
 enum class Input
@@ -286,7 +277,7 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
             for (int c = 0; c < testCase.channels; ++c)
                 expectedPointers.push_back (expected[static_cast<size_t> (c)].data() + start);
 
-            const float expectedPeak = vlrp::testing::processReference (*reference, expectedPointers.data(), testCase.channels, size, settings);
+            const float expectedPeak = reference->processFrameByFrame (expectedPointers.data(), testCase.channels, size, settings);
 
             for (size_t k = 0; k < chains.size(); ++k)
             {
@@ -306,7 +297,7 @@ TEST (SignalChain, GivesTheReferenceOutputBitForBit)
                         ASSERT_EQ (bitsOf (outPointers[static_cast<size_t> (c)][i]), bitsOf (expectedPointers[static_cast<size_t> (c)][i]))
                             << "channel " << c << ", sample " << start + i << ", block " << block;
 
-                ASSERT_EQ (stateOf (*chain), stateOf (*reference)) << "after block " << block;
+                ASSERT_TRUE (sameState (*chain, *reference)) << "after block " << block;
             }
 
             for (int i = 0; i < size; ++i)

@@ -393,18 +393,27 @@ TEST (FilterModel, RecomputesCoefficientsOnlyWhenCutoffOrResonanceChange)
     EXPECT_EQ (run (10, resonance, 1300.0f), 1u) << "prepare invalidates the cache";
 }
 
-TEST (FilterModel, BothSectionsCarryTheSameCoefficients)
+TEST (FilterModel, BothSectionsFilterWithTheChannelsCoefficients)
 {
+    // The stage's output is two sections in cascade, each with the coefficients the channel
+    // worked out, then the shelf and the makeup gain.
     FilterChannelStage stage;
     stage.prepare (48000.0);
-    stage.processSample (0.1f, 3333.0f, 0.05f, 0.0f, neverTriggers);
+    LowpassSection first, second;
+    auto shelf = stage.shelf;
 
-    EXPECT_NE (stage.lowpass1.b0, 0.0f);
-    EXPECT_EQ (stage.lowpass2.b0, stage.lowpass1.b0);
-    EXPECT_EQ (stage.lowpass2.b1, stage.lowpass1.b1);
-    EXPECT_EQ (stage.lowpass2.b2, stage.lowpass1.b2);
-    EXPECT_EQ (stage.lowpass2.fb1, stage.lowpass1.fb1);
-    EXPECT_EQ (stage.lowpass2.fb2, stage.lowpass1.fb2);
+    for (int n = 0; n < 64; ++n)
+    {
+        const float x = 0.1f * std::sin (0.3f * static_cast<float> (n));
+        const float y = stage.processSample (x, 3333.0f, 0.05f, 0.0f, neverTriggers);
+
+        first.copyCoefficientsFrom (stage.lowpass);
+        second.copyCoefficientsFrom (stage.lowpass);
+        ASSERT_EQ (y, shelf.processSample (second.processSample (first.processSample (x))) * FilterChannelStage::makeupGain) << n;
+    }
+
+    EXPECT_NE (stage.lowpass.b0, 0.0f);
+    EXPECT_EQ (stage.coefficientUpdates, 1u);
 }
 
 TEST (FilterModel, PrepareAndResetClearTheirOwnParts)

@@ -7,7 +7,6 @@
 #include "plugin/dsp/Maths.h"
 #include "plugin/dsp/NoiseFloorStage.h"
 #include "tests/core/FloatingPointMode.h"
-#include "tests/core/ReferenceChain.h"
 #include "tests/plugin/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -765,8 +764,7 @@ void referenceProcessBlock (vlrp::SignalChain& chain, float& meter, VelourAudioP
     settings.saturation = parameterValue (parameters, "saturation") > 0.5f;
     settings.noise = parameterValue (parameters, "noise") > 0.5f;
 
-    const float peak = vlrp::testing::processReference (chain, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                                        buffer.getNumSamples(), settings);
+    const float peak = chain.processFrameByFrame (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), settings);
     meter = meter < peak ? peak : meter * 0.95f;
 }
 

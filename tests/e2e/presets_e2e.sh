@@ -17,6 +17,7 @@ mkdir -p "$artefacts"
 
 xvfb_screen=2000x1200
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/dialogs_lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 user_presets="$HOME/.vst3/presets/Velour/Velour"
 MENU_BAR=24
@@ -42,42 +43,6 @@ open_presets_menu()
     eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
     xdotool mousemove $((X + 70)) $((Y + 10)) click 1
     wait_until window_shown menu
-}
-
-# Types a path into the framework's file dialog of that title and confirms it.
-answer_file_dialog()   # answer_file_dialog TITLE PATH
-{
-    wait_until window_shown "$1" || return 1
-    local dialog X Y WIDTH HEIGHT SCREEN
-    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    # The file name box runs along the bottom, above the buttons.
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
-    sleep 0.2
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    # A path first takes the dialog to its folder, with the name in the box; the
-    # second Return then opens it.
-    sleep 0.5
-    window_shown "$1" && xdotool key Return
-    wait_until not_shown "$1"
-}
-not_shown() { ! window_shown "$1"; }
-
-# Presses the key until the dialog shows. Without a window manager the keyboard
-# goes to the window under the pointer, so the pointer goes to the panel first;
-# a press while the dialog is on its way does nothing.
-open_dialog()   # open_dialog KEYS TITLE
-{
-    local _ __ X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    for _ in $(seq 5); do
-        xdotool key "$1"
-        for __ in $(seq 20); do window_shown "$2" && return 0; sleep 0.1; done
-    done
-    return 1
 }
 
 readout_pixels_changed()   # readout_pixels_changed BEFORE AFTER: changed pixels of the cutoff readout

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 // The tests of the wide build, on a processor that runs it; elsewhere nothing is listed or run.
 // The test files' own start-up code (gtest's registrations, their constants) is compiled
@@ -17,7 +17,7 @@ __attribute__ ((constructor (101))) void leaveUnlessTheProcessorRunsTheWideBuild
         return;
     std::fprintf (stderr, "This processor has no AVX2: the wide build's tests are not run.\n");
     std::fflush (stderr);
-    _exit (0);
+    std::_Exit (0);
 }
 } // namespace
 

@@ -189,6 +189,16 @@ namespace
 
 void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, true);
+}
+
+void VelourAudioProcessor::getPresetStateInformation (juce::MemoryBlock& destData)
+{
+    writeState (destData, false);
+}
+
+void VelourAudioProcessor::writeState (juce::MemoryBlock& destData, bool withPanelSize)
+{
     auto state = parameters.copyState();
 
     // The tree keeps its children in ID order; hosts and files get them in parameter order.
@@ -214,7 +224,7 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         // Only a panel that was resized says so: states at the starting size stay
         // as earlier versions wrote them, and those versions ignore the attribute.
-        if (const auto width = editorWidth.load(); isKeptEditorWidth (width))
+        if (const auto width = editorWidth.load(); withPanelSize && isKeptEditorWidth (width))
             xml->setAttribute (kEditorWidthAttribute, width);
         copyXmlToBinary (*xml, destData);
     }
@@ -279,7 +289,9 @@ void VelourAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    if (! editorOpen.load())
+    // A state without a size (a preset, or one saved at the starting size) leaves
+    // the panel's size as it is.
+    if (! editorOpen.load() && xml->hasAttribute (kEditorWidthAttribute))
     {
         const auto width = readStateInteger (xml->getStringAttribute (kEditorWidthAttribute));
         editorWidth.store (isKeptEditorWidth (width) ? width : 0);

@@ -388,6 +388,35 @@ TEST_F (PresetsMenuTest, NamesAreMendedOrRefused)
                                + ".vstpreset\": the name was cut to the 200 bytes a file name holds");
 }
 
+// A preset the app saves holds the values, not the panel's size; loading one leaves
+// the panel as it is.
+TEST_F (PresetsMenuTest, PresetsLeaveThePanelSizeAlone)
+{
+    ASSERT_TRUE (userFolder().createDirectory());
+    processor.editorResized (1380);
+    set ("cutoff", 1500.0f);
+    const auto file = userFolder().getChildFile ("Wide.vstpreset");
+    ASSERT_TRUE (menu->saveTo (file));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto reading = vtk::presets::readVstPreset (bytes, VELOUR_VST3_CLASS_ID);
+    ASSERT_TRUE (reading.isValid());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (reading.componentState.getData(),
+                                                             static_cast<int> (reading.componentState.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("editorWidth"));
+
+    processor.editorResized (1100);
+    set ("cutoff", 500.0f);
+    EXPECT_TRUE (menu->loadFrom (file));
+    EXPECT_NEAR (valueOf ("cutoff"), 1500.0f, 0.5f);
+    EXPECT_EQ (processor.getEditorWidth(), 1100);
+
+    menu->menuItemSelected (PresetsMenu::firstFactoryItemId + 1);
+    EXPECT_EQ (processor.getEditorWidth(), 1100);
+}
+
 // Every way of typing an existing preset's name is seen to replace it, so that the
 // question is asked; a link is followed, and a read-only preset is refused as it is.
 TEST_F (PresetsMenuTest, ReplacingAPresetIsSeenWhateverWasTyped)

@@ -306,10 +306,7 @@ bool PresetsMenu::saveTo (const juce::File& chosen)
         return false;
     }
 
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    if (const auto problem = writeWhole (plan.written, presets::makeVstPreset (catalogue->vst3ClassId(), state));
+    if (const auto problem = writeWhole (plan.written, presets::makeVstPreset (catalogue->vst3ClassId(), catalogue->presetState()));
         problem.isNotEmpty())
     {
         tell ("Could not save " + quoted (plan.target.getFileName()) + ": " + problem);

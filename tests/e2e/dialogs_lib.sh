@@ -4,6 +4,18 @@
 
 not_shown() { ! window_shown "$1"; }
 
+# The upper two thirds of the dialog (its folder box and file list, not the name box
+# with its blinking caret) into a picture. Uses answer_file_dialog's dialog and size.
+dialog_top()   # dialog_top NAME
+{
+    import -window "$dialog" -crop "${WIDTH}x$((HEIGHT * 2 / 3))+0+0" +repage "$work/$1.png" 2>/dev/null
+}
+dialog_moved_or_closed()   # dialog_moved_or_closed TITLE
+{
+    not_shown "$1" && return 0
+    dialog_top dialog-after && ! cmp -s <(convert "$work/dialog-before.png" rgb:-) <(convert "$work/dialog-after.png" rgb:-)
+}
+
 # Types a path into the framework's file dialog of that title and confirms it.
 answer_file_dialog()   # answer_file_dialog TITLE PATH
 {
@@ -16,11 +28,18 @@ answer_file_dialog()   # answer_file_dialog TITLE PATH
     sleep 0.2
     xdotool key ctrl+a
     xdotool type --delay 10 "$2"
-    xdotool key Return
-    # A path first takes the dialog to its folder, with the name in the box; the
-    # second Return then opens it.
-    sleep 0.5
-    window_shown "$1" && xdotool key Return
+    # A name is taken at the first Return. A path first takes the dialog to its
+    # folder, with the name in the box (the folder box and the list are drawn anew),
+    # and the second Return then opens it.
+    case "$2" in
+        */*)
+            dialog_top dialog-before
+            xdotool key Return
+            wait_until dialog_moved_or_closed "$1"
+            window_shown "$1" && xdotool key Return
+            ;;
+        *) xdotool key Return ;;
+    esac
     wait_until not_shown "$1"
 }
 

@@ -67,9 +67,10 @@ first_x=$X first_y=$Y
 check "the Presets menu opens from the menu bar" open_presets_menu
 screenshot standalone-presets-menu.png
 xdotool key Down Down Return   # the second: "Clean Low-Pass"
-sleep 0.5
-screenshot presets-chosen.png
+# The readout is drawn anew once the choice is handled: its pixels are waited for.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+readout_redrawn() { screenshot presets-chosen.png && above "$(readout_pixels_changed presets-defaults.png presets-chosen.png)" 20; }
+wait_until readout_redrawn
 changed=$(readout_pixels_changed presets-defaults.png presets-chosen.png)
 chosen_gain=$("$helper" tone 1200 -12 1.5)
 echo "1200 Hz: $default_gain dB at the defaults, $chosen_gain dB with Clean Low-Pass; cutoff readout: $changed pixels changed"
@@ -95,10 +96,9 @@ cp "$work/From Host.vstpreset" "$artefacts/presets-from-host.vstpreset" 2>/dev/n
 start_app
 wait_until painted
 open_presets_menu && xdotool key Up Return   # the last item: "Reset to Defaults"
-sleep 0.5
-screenshot presets-reset.png
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-check "Reset to Defaults brings the default readouts back" [ "$(readout_pixels_changed presets-defaults.png presets-reset.png)" = "0" ]
+readout_is_the_defaults() { screenshot presets-reset.png && [ "$(readout_pixels_changed presets-defaults.png presets-reset.png)" = "0" ]; }
+check "Reset to Defaults brings the default readouts back" wait_until readout_is_the_defaults
 check "Ctrl+O opens the load dialog" open_dialog ctrl+o "Load Preset"
 check "it loads the host's preset" answer_file_dialog "Load Preset" "$work/From Host.vstpreset"
 
@@ -121,13 +121,17 @@ window=$(main_window)
 xdotool windowmove "$window" 0 0
 xdotool windowsize "$window" 1840 $((842 + MENU_BAR))
 check "the window grows to twice the panel's design size" wait_until window_is 1840x866
-sleep 0.5
-screenshot presets-200.png
-convert "$artefacts/presets-200.png" -crop "1840x842+0+$MENU_BAR" +repage "$work/panel-200.png"
 convert "$artefacts/presets-defaults.png" -crop "736x337+$first_x+$((first_y + MENU_BAR))" +repage -resize '1840x842!' "$work/panel-100-enlarged.png"
 rmse() { compare -metric RMSE "$1" "$root/plugin/assets/base.jpg" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
-sharp=$(rmse "$work/panel-200.png")
 enlarged=$(rmse "$work/panel-100-enlarged.png")
+# The panel is painted at its new size a moment after the window has it: waited for.
+sharp_at_200() {
+    screenshot presets-200.png && convert "$artefacts/presets-200.png" -crop "1840x842+0+$MENU_BAR" +repage "$work/panel-200.png" \
+        && sharp=$(rmse "$work/panel-200.png") && above "$(calc "$enlarged * 0.75")" "$sharp"
+}
+sharp=""
+wait_until sharp_at_200
+[ -n "$sharp" ] || sharp=$(rmse "$work/panel-200.png")
 echo "against the 2x artwork (RMSE): the 200 % panel $sharp, the 100 % panel enlarged $enlarged"
 check "at 200 % the panel is the artwork's own detail" above "$(calc "$enlarged * 0.75")" "$sharp"
 quit_app

@@ -2,6 +2,7 @@
 
 #include "DefaultSiteBase.h"
 #include "ParameterTable.h"
+#include "StateNumbers.h"
 #include "PluginEditor.h"
 #include "plugin/dsp/Maths.h"
 #include "vtk/xml/StrictXmlReader.h"
@@ -163,6 +164,16 @@ namespace
 
 void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, true);
+}
+
+void VelourAudioProcessor::getPresetStateInformation (juce::MemoryBlock& destData)
+{
+    writeState (destData, false);
+}
+
+void VelourAudioProcessor::writeState (juce::MemoryBlock& destData, bool withPanelSize)
+{
     auto state = parameters.copyState();
 
     // The tree keeps its children in ID order; hosts and files get them in parameter order.
@@ -185,7 +196,7 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         // Only a panel that was resized says so: states at the starting size stay
         // as earlier versions wrote them, and those versions ignore the attribute.
-        if (const auto width = editorWidth.load(); isKeptEditorWidth (width))
+        if (const auto width = editorWidth.load(); withPanelSize && isKeptEditorWidth (width))
             xml->setAttribute (kEditorWidthAttribute, width);
         copyXmlToBinary (*xml, destData);
     }
@@ -220,25 +231,20 @@ namespace
         return parsed.hasInstructionInContent ? nullptr : std::move (parsed.root);
     }
 
-    // A saved value as the parameter may take it: a number written whole (the
-    // framework's own reading, so that every state it wrote reads the same),
-    // finite, inside the range. Text that is no number, or one the reading makes
-    // not-a-number or infinite ("nan", "inf", "1e99999"), keeps the default;
+    // A saved value as the parameter may take it: a number written whole (read as
+    // the framework has always read it, so that every state it wrote reads the
+    // same), finite, inside the range. Text that is no number, or a number that
+    // is not-a-number or infinite ("nan", "inf", "1e99999"), keeps the default;
     // a finite number outside the range is clamped.
     float restorableValue (const juce::var& saved, const juce::RangedAudioParameter& parameter)
     {
         const auto& range = parameter.getNormalisableRange();
         const auto fallback = parameter.convertFrom0to1 (parameter.getDefaultValue());
-        const auto text = saved.toString(); // a missing value reads as empty text
-
-        auto cursor = text.getCharPointer();
-        const auto start = cursor.findEndOfWhitespace();
-        const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
-        const bool readSomething = cursor != start;
-        if (! readSomething || ! cursor.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
+        const auto value = readStateNumber (saved.toString()); // a missing value reads as empty text
+        if (! value.has_value() || ! std::isfinite (*value))
             return fallback;
 
-        return static_cast<float> (juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value));
+        return static_cast<float> (juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), *value));
     }
 } // namespace
 
@@ -255,9 +261,11 @@ void VelourAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    if (! editorOpen.load())
+    // A state without a size (a preset, or one saved at the starting size) leaves
+    // the panel's size as it is.
+    if (! editorOpen.load() && xml->hasAttribute (kEditorWidthAttribute))
     {
-        const auto width = xml->getIntAttribute (kEditorWidthAttribute);
+        const auto width = readStateInteger (xml->getStringAttribute (kEditorWidthAttribute));
         editorWidth.store (isKeptEditorWidth (width) ? width : 0);
     }
     xml->removeAttribute (kEditorWidthAttribute);
@@ -266,6 +274,8 @@ void VelourAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // Nothing the host hands over reaches a parameter (nor the audio thread)
     // that is not a finite value inside its range.
+    // The value goes in as a number, never as text: the tree would read text with
+    // the framework's reader.
     for (auto child : newState)
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
             child.setProperty ("value", restorableValue (child.getProperty ("value"), *parameter), nullptr);

@@ -54,14 +54,19 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The state as a preset holds it: the values, never the panel's size, so that
+    // choosing a preset leaves the panel as the person has it.
+    void getPresetStateInformation (juce::MemoryBlock& destData);
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
     // Whether a blob is a state this processor restores (the others it ignores).
     static bool isRestorableState (const void* data, int sizeInBytes);
 
-    // The panel's size travels in the state as its width in the editor's own
-    // pixels (0: the starting size). An open panel keeps its size when a state or
-    // preset is restored, and its own size is what the next save stores.
+    // The panel's size travels in a host's saved state as its width in the editor's
+    // own pixels (0: the starting size). An open panel keeps its size when a state or
+    // preset is restored, a state without a size (a preset) leaves it as it is, and
+    // the panel's own size is what the next save stores.
     int getEditorWidth() const noexcept { return editorWidth.load(); }
     void editorResized (int width) noexcept { editorWidth.store (width); }
     void editorShown (bool shown) noexcept { editorOpen.store (shown); }
@@ -76,6 +81,8 @@ private:
     SignalChain chain;
 
     UpdateCheckWorker updateWorker;
+
+    void writeState (juce::MemoryBlock& destData, bool withPanelSize);
 
     std::atomic<int> editorWidth { 0 };
     std::atomic<bool> editorOpen { false };

@@ -56,6 +56,13 @@ namespace
             return VelourAudioProcessor::isRestorableState (state.getData(), static_cast<int> (state.getSize()));
         }
 
+        juce::MemoryBlock presetState() const override
+        {
+            juce::MemoryBlock state;
+            processor.getPresetStateInformation (state);
+            return state;
+        }
+
     private:
         // Equal as the host sees them (normalised), within what a float round trip
         // through the parameter's range can move; a turned knob moves far more.

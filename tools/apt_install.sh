@@ -22,7 +22,12 @@ missing_of()
 
 [ -n "$(missing_of "$@")" ] || exit 0
 
-exec 9>"${TMPDIR:-/tmp}/velour-apt.lock"
+# Read, never written: a lock on a file open for reading is a lock all the same, and
+# any user can open it for reading once one user (root, say) has made it; opening another
+# user's file in /tmp for writing is refused. Made readable by everyone, if missing.
+lock="${TMPDIR:-/tmp}/velour-apt.lock"
+[ -e "$lock" ] || (umask 022 && : >>"$lock")
+exec 9<"$lock"
 flock 9
 mapfile -t missing < <(missing_of "$@")
 [ "${#missing[@]}" -gt 0 ] || exit 0

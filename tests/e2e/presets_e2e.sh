@@ -17,6 +17,7 @@ mkdir -p "$artefacts"
 
 xvfb_screen=2000x1200
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/dialogs_lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 user_presets="$HOME/.vst3/presets/Velour/Velour"
 MENU_BAR=24
@@ -44,42 +45,6 @@ open_presets_menu()
     wait_until window_shown menu
 }
 
-# Types a path into the framework's file dialog of that title and confirms it.
-answer_file_dialog()   # answer_file_dialog TITLE PATH
-{
-    wait_until window_shown "$1" || return 1
-    local dialog X Y WIDTH HEIGHT SCREEN
-    dialog=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    # The file name box runs along the bottom, above the buttons.
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
-    sleep 0.2
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    # A path first takes the dialog to its folder, with the name in the box; the
-    # second Return then opens it.
-    sleep 0.5
-    window_shown "$1" && xdotool key Return
-    wait_until not_shown "$1"
-}
-not_shown() { ! window_shown "$1"; }
-
-# Presses the key until the dialog shows. Without a window manager the keyboard
-# goes to the window under the pointer, so the pointer goes to the panel first;
-# a press while the dialog is on its way does nothing.
-open_dialog()   # open_dialog KEYS TITLE
-{
-    local _ __ X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    for _ in $(seq 5); do
-        xdotool key "$1"
-        for __ in $(seq 20); do window_shown "$2" && return 0; sleep 0.1; done
-    done
-    return 1
-}
-
 readout_pixels_changed()   # readout_pixels_changed BEFORE AFTER: changed pixels of the cutoff readout
 {
     local scale geometry
@@ -102,9 +67,10 @@ first_x=$X first_y=$Y
 check "the Presets menu opens from the menu bar" open_presets_menu
 screenshot standalone-presets-menu.png
 xdotool key Down Down Return   # the second: "Clean Low-Pass"
-sleep 0.5
-screenshot presets-chosen.png
+# The readout is drawn anew once the choice is handled: its pixels are waited for.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+readout_redrawn() { screenshot presets-chosen.png && above "$(readout_pixels_changed presets-defaults.png presets-chosen.png)" 20; }
+wait_until readout_redrawn
 changed=$(readout_pixels_changed presets-defaults.png presets-chosen.png)
 chosen_gain=$("$helper" tone 1200 -12 1.5)
 echo "1200 Hz: $default_gain dB at the defaults, $chosen_gain dB with Clean Low-Pass; cutoff readout: $changed pixels changed"
@@ -130,10 +96,9 @@ cp "$work/From Host.vstpreset" "$artefacts/presets-from-host.vstpreset" 2>/dev/n
 start_app
 wait_until painted
 open_presets_menu && xdotool key Up Return   # the last item: "Reset to Defaults"
-sleep 0.5
-screenshot presets-reset.png
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-check "Reset to Defaults brings the default readouts back" [ "$(readout_pixels_changed presets-defaults.png presets-reset.png)" = "0" ]
+readout_is_the_defaults() { screenshot presets-reset.png && [ "$(readout_pixels_changed presets-defaults.png presets-reset.png)" = "0" ]; }
+check "Reset to Defaults brings the default readouts back" wait_until readout_is_the_defaults
 check "Ctrl+O opens the load dialog" open_dialog ctrl+o "Load Preset"
 check "it loads the host's preset" answer_file_dialog "Load Preset" "$work/From Host.vstpreset"
 
@@ -156,13 +121,17 @@ window=$(main_window)
 xdotool windowmove "$window" 0 0
 xdotool windowsize "$window" 1840 $((842 + MENU_BAR))
 check "the window grows to twice the panel's design size" wait_until window_is 1840x866
-sleep 0.5
-screenshot presets-200.png
-convert "$artefacts/presets-200.png" -crop "1840x842+0+$MENU_BAR" +repage "$work/panel-200.png"
 convert "$artefacts/presets-defaults.png" -crop "736x337+$first_x+$((first_y + MENU_BAR))" +repage -resize '1840x842!' "$work/panel-100-enlarged.png"
 rmse() { compare -metric RMSE "$1" "$root/plugin/assets/base.jpg" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
-sharp=$(rmse "$work/panel-200.png")
 enlarged=$(rmse "$work/panel-100-enlarged.png")
+# The panel is painted at its new size a moment after the window has it: waited for.
+sharp_at_200() {
+    screenshot presets-200.png && convert "$artefacts/presets-200.png" -crop "1840x842+0+$MENU_BAR" +repage "$work/panel-200.png" \
+        && sharp=$(rmse "$work/panel-200.png") && above "$(calc "$enlarged * 0.75")" "$sharp"
+}
+sharp=""
+wait_until sharp_at_200
+[ -n "$sharp" ] || sharp=$(rmse "$work/panel-200.png")
 echo "against the 2x artwork (RMSE): the 200 % panel $sharp, the 100 % panel enlarged $enlarged"
 check "at 200 % the panel is the artwork's own detail" above "$(calc "$enlarged * 0.75")" "$sharp"
 quit_app

@@ -365,11 +365,27 @@ TEST (State, PanelWidthTravelsInTheStateAndOlderVersionsIgnoreIt)
     older.getValueTreeState().replaceState (juce::ValueTree::fromXml (*xml));
     EXPECT_EQ (allValues (older), allValues (resized));
 
-    // A state of 1.0.1 gives the starting size.
+    // A state without a size (one of 1.0.1, a preset) loads its values and leaves the
+    // panel's size as it is: a fresh instance at the starting size, a resized one as resized.
     juce::MemoryBlock from101;
     ASSERT_TRUE (juce::File (VELOUR_STATE_FIXTURES).getChildFile ("plugin-1.0.1.bin").loadFileAsData (from101));
+    VelourAudioProcessor fresh { nullptr, "" };
+    restore (fresh, from101);
+    EXPECT_EQ (fresh.getEditorWidth(), 0);
     restore (now, from101);
-    EXPECT_EQ (now.getEditorWidth(), 0);
+    EXPECT_EQ (now.getEditorWidth(), 1380);
+    EXPECT_EQ (allValues (now), allValues (fresh));
+
+    // A preset of a resized panel holds its values, not its size.
+    juce::MemoryBlock preset;
+    resized.getPresetStateInformation (preset);
+    EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (preset.getData(), static_cast<int> (preset.getSize()))
+                      ->hasAttribute ("editorWidth"));
+    VelourAudioProcessor other { nullptr, "" };
+    other.editorResized (1000);
+    restore (other, preset);
+    EXPECT_EQ (other.getEditorWidth(), 1000);
+    EXPECT_EQ (allValues (other), allValues (resized));
 
     for (const auto* width : { "abc", "", "0", "459", "1841", "-920", "99999999999", "736" })
     {

@@ -145,6 +145,23 @@ for same in tone100.wav ./tone100.wav sub/../tone100.wav "$PWD/tone100.wav" sub/
     fi
 done
 
+# Output names up to the file system's 255-byte limit, one of them of characters that
+# take several bytes, and a batch writing two such names into one folder.
+long_name() { local i text=""; for ((i = 0; i < $1; i++)); do text+="$2"; done; printf %s "$text"; }
+for name in "$(long_name 251 a).wav" "$(long_name 83 €)ab.wav" "$(long_name 233 b).wav"; do
+    "$render" tone100.wav "$name" "${clean[@]}" 2>err.txt && cmp -s "$name" out100.wav \
+        && ! ls -a | grep -q '\.tmp$' \
+        && pass "an output name of $(printf %s "$name" | wc -c) bytes is written" \
+        || fail "an output name of $(printf %s "$name" | wc -c) bytes: $(cat err.txt)"
+done
+mkdir -p long-in long-out
+cp tone100.wav "long-in/$(long_name 251 c).wav"
+cp tone100.wav "long-in/$(long_name 251 d).wav"
+"$render" long-in/*.wav --out-dir long-out "${clean[@]}" 2>err.txt \
+    && cmp -s "long-out/$(long_name 251 c).wav" out100.wav && cmp -s "long-out/$(long_name 251 d).wav" out100.wav \
+    && [ "$(ls -A long-out | wc -l)" -eq 2 ] && pass "a batch writes two such names into one folder" \
+    || fail "a batch of long names: $(cat err.txt)"
+
 if [ "$(id -u)" -ne 0 ]; then
     cp tone100.wav locked.wav
     chmod 000 locked.wav

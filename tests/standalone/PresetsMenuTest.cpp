@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -334,7 +335,41 @@ TEST_F (PresetsMenuTest, NamesAreMendedOrRefused)
         EXPECT_EQ (PresetsMenu::legalPresetName (juce::String::fromUTF8 (typed)), juce::String::fromUTF8 (kept)) << typed;
     }
 
-    EXPECT_LE (PresetsMenu::legalPresetName (juce::String::repeatedString ("低音", 200)).getNumBytesAsUTF8(), 200);
+    // Windows' device names, whatever their case and whatever follows the first dot.
+    const std::pair<const char*, const char*> devices[] = {
+        { "CON", "CON_" },
+        { "nul", "nul_" },
+        { "Com1", "Com1_" },
+        { "LPT9.old", "LPT9_.old" },
+        { "aux .mix", "aux_ .mix" },
+        { "COM²", "COM²_" },
+        { "CONOUT$", "CONOUT$_" },
+        { "Console", "Console" },
+        { "COM10", "COM10" },
+        { "my CON", "my CON" },
+    };
+    for (const auto& [typed, kept] : devices)
+    {
+        EXPECT_EQ (PresetsMenu::legalPresetName (juce::String::fromUTF8 (typed)), juce::String::fromUTF8 (kept)) << typed;
+    }
+
+    // Cut for length between characters as a reader sees them: never a letter from its
+    // accent, half an emoji sequence or half a flag.
+    const std::pair<juce::String, juce::String> longNames[] = {
+        { juce::String::repeatedString ("低音", 200), juce::String::repeatedString ("低音", 33) },
+        { juce::String::repeatedString ("a", 199) + juce::String::fromUTF8 ("e\xcc\x81"), juce::String::repeatedString ("a", 199) },
+        { juce::String::repeatedString ("a", 198) + juce::String::fromUTF8 ("e\xcc\x81x"), juce::String::repeatedString ("a", 198) },
+        { juce::String::repeatedString ("a", 190) + juce::String::fromUTF8 ("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac"),
+          juce::String::repeatedString ("a", 190) },
+        { juce::String::repeatedString ("a", 193) + juce::String::fromUTF8 ("\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa"),
+          juce::String::repeatedString ("a", 193) },
+    };
+    for (const auto& [typed, kept] : longNames)
+    {
+        const auto name = PresetsMenu::legalPresetName (typed);
+        EXPECT_EQ (name, kept) << typed;
+        EXPECT_LE (name.getNumBytesAsUTF8(), 200u);
+    }
 
     ASSERT_TRUE (userFolder().createDirectory());
     ASSERT_TRUE (menu->saveTo (userFolder().getChildFile ("Bass: low?.vstpreset")));
@@ -343,6 +378,99 @@ TEST_F (PresetsMenuTest, NamesAreMendedOrRefused)
 
     EXPECT_FALSE (menu->saveTo (userFolder().getChildFile ("???")));
     EXPECT_EQ (lastNotice, "Could not save the preset: \"???\" leaves nothing a file name can hold");
+
+    ASSERT_TRUE (menu->saveTo (userFolder().getChildFile ("nul")));
+    EXPECT_TRUE (userFolder().getChildFile ("nul_.vstpreset").existsAsFile());
+    EXPECT_EQ (lastNotice, "Saved as \"nul_.vstpreset\": Windows keeps the name \"nul\" for a device");
+
+    ASSERT_TRUE (menu->saveTo (userFolder().getChildFile (juce::String::repeatedString ("Long ", 50).trimEnd())));
+    EXPECT_EQ (lastNotice, "Saved as \"" + juce::String::repeatedString ("Long ", 40).trimEnd()
+                               + ".vstpreset\": the name was cut to the 200 bytes a file name holds");
+}
+
+// A preset the app saves holds the values, not the panel's size; loading one leaves
+// the panel as it is.
+TEST_F (PresetsMenuTest, PresetsLeaveThePanelSizeAlone)
+{
+    ASSERT_TRUE (userFolder().createDirectory());
+    processor.editorResized (1380);
+    set ("cutoff", 1500.0f);
+    const auto file = userFolder().getChildFile ("Wide.vstpreset");
+    ASSERT_TRUE (menu->saveTo (file));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto reading = vtk::presets::readVstPreset (bytes, VELOUR_VST3_CLASS_ID);
+    ASSERT_TRUE (reading.isValid());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (reading.componentState.getData(),
+                                                             static_cast<int> (reading.componentState.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("editorWidth"));
+
+    processor.editorResized (1100);
+    set ("cutoff", 500.0f);
+    EXPECT_TRUE (menu->loadFrom (file));
+    EXPECT_NEAR (valueOf ("cutoff"), 1500.0f, 0.5f);
+    EXPECT_EQ (processor.getEditorWidth(), 1100);
+
+    menu->menuItemSelected (PresetsMenu::firstFactoryItemId + 1);
+    EXPECT_EQ (processor.getEditorWidth(), 1100);
+}
+
+// Every way of typing an existing preset's name is seen to replace it, so that the
+// question is asked; a link is followed, and a read-only preset is refused as it is.
+TEST_F (PresetsMenuTest, ReplacingAPresetIsSeenWhateverWasTyped)
+{
+    ASSERT_TRUE (userFolder().createDirectory());
+    const auto bass = userFolder().getChildFile ("Bass.vstpreset");
+    ASSERT_TRUE (menu->saveTo (bass));
+    for (const char* typed : { "Bass", "Bass.vstpreset", "Bass?", "Bass.", " Bass", "Bass.VSTPRESET", "Bass. . ." })
+    {
+        const auto plan = PresetsMenu::planSave (userFolder().getChildFile (typed));
+        EXPECT_EQ (plan.target, bass) << typed;
+        EXPECT_TRUE (plan.replaces) << typed;
+        EXPECT_EQ (plan.refusal, "") << typed;
+    }
+    EXPECT_FALSE (PresetsMenu::planSave (userFolder().getChildFile ("Bass 2")).replaces);
+
+    // A link to a preset kept elsewhere: the link stays, the file it names is replaced.
+    const auto shared = home.getFile().getChildFile ("shared/Lead.vstpreset");
+    ASSERT_TRUE (shared.getParentDirectory().createDirectory());
+    ASSERT_TRUE (shared.replaceWithText ("old"));
+    const auto link = userFolder().getChildFile ("Lead.vstpreset");
+    ASSERT_TRUE (shared.createSymbolicLink (link, true));
+    const auto plan = PresetsMenu::planSave (userFolder().getChildFile ("Lead"));
+    EXPECT_TRUE (plan.replaces);
+    EXPECT_EQ (plan.written, shared);
+    set ("cutoff", 1234.0f);
+    ASSERT_TRUE (menu->saveTo (userFolder().getChildFile ("Lead")));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), shared);
+    set ("cutoff", 500.0f);
+    EXPECT_TRUE (menu->loadFrom (link));
+    EXPECT_NEAR (valueOf ("cutoff"), 1234.0f, 0.5f);
+
+    // A read-only preset is refused, left as it was and still read-only (even for root).
+    ASSERT_EQ (chmod (bass.getFullPathName().toRawUTF8(), 0444), 0);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (bass.loadFileAsData (before));
+    set ("cutoff", 4321.0f);
+    EXPECT_FALSE (menu->saveTo (userFolder().getChildFile ("Bass?")));
+    EXPECT_EQ (lastNotice, "Could not save \"Bass.vstpreset\": the preset there is read-only");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (bass.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    struct stat info
+    {
+    };
+    ASSERT_EQ (stat (bass.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u);
+
+    // A replaced preset keeps its permissions.
+    ASSERT_EQ (chmod (bass.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (menu->saveTo (bass));
+    ASSERT_EQ (stat (bass.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
 
 // A save that fails leaves what was there: no half-written preset, no stray file.

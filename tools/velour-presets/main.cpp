@@ -18,7 +18,7 @@ juce::MemoryBlock stateOf (const vlrp::FactoryPreset& preset)
     vlrp::VelourAudioProcessor processor { nullptr, "" };
     vlrp::applyFactoryPreset (processor.getValueTreeState(), preset);
     juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    processor.getPresetStateInformation (state);
     return state;
 }
 

@@ -339,9 +339,12 @@ class TempOutput
 public:
     explicit TempOutput (const std::string& output)
     {
+        // A short name of its own beside the output, never the output's name with more
+        // added: an output name near the file system's 255-byte limit must still fit.
+        static int outputsOfThisProcess = 0;
         const auto target = render_system::pathOf (output);
-        const auto name = "." + render_system::utf8Of (target.filename()) + ".velour-render-"
-                          + std::to_string (render_system::processId()) + ".tmp";
+        const auto name = ".velour-render-" + std::to_string (render_system::processId()) + "-"
+                          + std::to_string (++outputsOfThisProcess) + ".tmp";
         path = target.parent_path() / render_system::pathOf (name);
         render_system::removeOnInterrupt (path);
     }

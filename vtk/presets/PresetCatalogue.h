@@ -28,6 +28,10 @@ public:
     virtual void resetToDefaults() = 0;
 
     virtual bool isRestorableState (const juce::MemoryBlock& state) const = 0;
+
+    // The effect's state as a preset file holds it: what it sounds like, never the
+    // size of its panel.
+    virtual juce::MemoryBlock presetState() const = 0;
 };
 
 // The effect's catalogue, for the processor the app hosts; made by the effect.

@@ -1,6 +1,11 @@
 #include "PresetsMenu.h"
 
+#include "PresetFileName.h"
 #include "vtk/presets/VstPresetFile.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace vtk::standalone
 {
@@ -18,11 +23,47 @@ namespace
     constexpr bool kUseNativeDialogs = false;
 #endif
 
-    constexpr int kLongestNameInBytes = 200;
-
     juce::String quoted (const juce::String& text)
     {
         return "\"" + text + "\"";
+    }
+
+    // A link is followed to the file it names, so that the link stays and the file
+    // it shares is the one replaced. A loop of links ends the search where it is.
+    juce::File followLinks (const juce::File& file)
+    {
+        auto followed = file;
+        for (int hop = 0; hop < 40 && followed.isSymbolicLink(); ++hop)
+            followed = followed.getLinkedTarget();
+        return followed;
+    }
+
+    // Read-only by its owner's own permission (root writes anything, so the rights
+    // of the one saving do not tell).
+    bool isReadOnly (const juce::File& file)
+    {
+#if JUCE_WINDOWS
+        return file.existsAsFile() && ! file.hasWriteAccess();
+#else
+        struct stat info
+        {
+        };
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+#endif
+    }
+
+    // The replaced file's permissions go to the new one: a preset kept private stays so.
+    void keepPermissions (const juce::File& from, const juce::File& to)
+    {
+#if JUCE_WINDOWS
+        juce::ignoreUnused (from, to);
+#else
+        struct stat info
+        {
+        };
+        if (stat (from.getFullPathName().toRawUTF8(), &info) == 0)
+            chmod (to.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+#endif
     }
 
     // Written beside the target and renamed over it: a full disk or a quit
@@ -52,6 +93,8 @@ namespace
         if (! temporary.getFile().loadFileAsData (written) || written != bytes)
             return "the disk is full or refuses the file (only part of it could be written)";
 
+        if (target.existsAsFile())
+            keepPermissions (target, temporary.getFile());
         if (! temporary.overwriteTargetFileWithTemporary())
             return "the file cannot be replaced";
         return {};
@@ -161,12 +204,15 @@ void PresetsMenu::chooseFileToSave()
     chooser = std::make_unique<juce::FileChooser> ("Save Preset", folder.getChildFile (name + kExtension),
                                                    juce::String ("*") + kExtension, kUseNativeDialogs);
     dialogOpen = true;
+    // The framework's dialog would ask about the name as typed, before the extension
+    // is added and the name mended: the question is asked here, about the file that
+    // is written. A system's own dialog asks about its name; that one is not asked twice.
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                              | (kUseNativeDialogs ? juce::FileBrowserComponent::warnAboutOverwriting : 0),
                           [this] (const juce::FileChooser& chosen) {
         dialogOpen = false;
         if (chosen.getResult() != juce::File())
-            saveTo (chosen.getResult());
+            askThenSave (chosen.getResult(), kUseNativeDialogs);
     });
 }
 
@@ -191,43 +237,83 @@ void PresetsMenu::chooseFileToLoad()
 
 juce::String PresetsMenu::legalPresetName (const juce::String& name)
 {
-    // What Windows refuses is the strictest set; a preset folder may be shared.
-    juce::String kept;
-    for (auto c : name)
-        if (c >= 32 && c != 127 && juce::String ("<>:\"/\\|?*").indexOfChar (c) < 0)
-            kept += c;
+    return PresetFileName::from (name).name;
+}
 
-    // No hidden files (a leading dot), nothing Windows drops (trailing dots, spaces).
-    kept = kept.trim().trimCharactersAtStart (".").trimCharactersAtEnd (". ").trim();
+PresetsMenu::SavePlan PresetsMenu::planSave (const juce::File& chosen)
+{
+    SavePlan plan;
+    plan.typed = chosen.hasFileExtension (kExtension) ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
+    const auto mended = PresetFileName::from (plan.typed);
+    if (mended.name.isEmpty())
+    {
+        plan.refusal = "Could not save the preset: " + quoted (plan.typed) + " leaves nothing a file name can hold";
+        return plan;
+    }
 
-    while (kept.getNumBytesAsUTF8() > kLongestNameInBytes)
-        kept = kept.dropLastCharacters (1).trimEnd();
-    return kept;
+    plan.target = chosen.getParentDirectory().getChildFile (mended.name + kExtension);
+    plan.written = followLinks (plan.target);
+    plan.whatChanged = mended.whatChanged();
+    plan.replaces = plan.written.exists();
+    if (plan.replaces && ! plan.written.isDirectory() && isReadOnly (plan.written))
+        plan.refusal = "Could not save " + quoted (plan.target.getFileName()) + ": the preset there is read-only";
+    return plan;
+}
+
+void PresetsMenu::askThenSave (const juce::File& chosen, bool dialogAskedAboutChosen)
+{
+    const auto plan = planSave (chosen);
+    if (plan.refusal.isNotEmpty())
+    {
+        tell (plan.refusal);
+        return;
+    }
+    if (! plan.replaces || plan.written.isDirectory() || (dialogAskedAboutChosen && plan.target == chosen && plan.written == plan.target))
+    {
+        saveTo (chosen);
+        return;
+    }
+
+    auto question = "A preset named " + quoted (plan.target.getFileName()) + " is already there. Replace it?";
+    if (plan.written != plan.target)
+        question << "\n\nIt is a link: the file it points to, " << plan.written.getFullPathName() << ", is replaced.";
+    if (plan.whatChanged.isNotEmpty())
+        question << "\n\n(" << plan.whatChanged << ".)";
+
+    dialogOpen = true;
+    const std::weak_ptr<bool> stillHere = alive;
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle (kReplaceQuestionTitle)
+                                      .withMessage (question)
+                                      .withButton ("Replace")
+                                      .withButton ("Cancel"),
+                                  [this, stillHere, chosen] (int answer) {
+        if (stillHere.expired())
+            return;
+        dialogOpen = false;
+        if (answer == 1)
+            saveTo (chosen);
+    });
 }
 
 bool PresetsMenu::saveTo (const juce::File& chosen)
 {
-    const auto typed = chosen.hasFileExtension (kExtension) ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
-    const auto name = legalPresetName (typed);
-    if (name.isEmpty())
+    const auto plan = planSave (chosen);
+    if (plan.refusal.isNotEmpty())
     {
-        tell ("Could not save the preset: " + quoted (typed) + " leaves nothing a file name can hold");
+        tell (plan.refusal);
         return false;
     }
 
-    const auto target = chosen.getParentDirectory().getChildFile (name + kExtension);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    if (const auto problem = writeWhole (target, presets::makeVstPreset (catalogue->vst3ClassId(), state));
+    if (const auto problem = writeWhole (plan.written, presets::makeVstPreset (catalogue->vst3ClassId(), catalogue->presetState()));
         problem.isNotEmpty())
     {
-        tell ("Could not save " + quoted (target.getFileName()) + ": " + problem);
+        tell ("Could not save " + quoted (plan.target.getFileName()) + ": " + problem);
         return false;
     }
 
-    tell (name == typed ? juce::String()
-                        : "Saved as " + quoted (target.getFileName()) + ": a file name cannot hold some of the characters typed");
+    tell (plan.whatChanged.isEmpty() ? juce::String() : "Saved as " + quoted (plan.target.getFileName()) + ": " + plan.whatChanged);
     return true;
 }
 

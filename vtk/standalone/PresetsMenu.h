@@ -41,8 +41,24 @@ public:
     void chooseFileToSave();
     void chooseFileToLoad();
 
-    // Write the current state to this file (the name mended where a file system
-    // would refuse it, the extension added); nothing is left half-written.
+    // Where a chosen name saves: the file named (the name mended where a file system
+    // would refuse it, the extension added), the file written (a link followed), and
+    // whether that replaces one; a refusal says why nothing can be saved there.
+    struct SavePlan
+    {
+        juce::String typed;
+        juce::File target, written;
+        bool replaces = false;
+        juce::String whatChanged, refusal;
+    };
+    static SavePlan planSave (const juce::File& chosen);
+
+    // Saves to the chosen name, asking first when that replaces a preset (unless
+    // the dialog the name came from has asked about that very file).
+    void askThenSave (const juce::File& chosen, bool dialogAskedAboutChosen);
+
+    // Write the current state where the chosen name saves, unasked; nothing is left
+    // half-written, and a read-only preset is refused.
     bool saveTo (const juce::File&);
 
     // Restore the state from a preset file; a bad file changes nothing.
@@ -59,6 +75,7 @@ public:
     static juce::String legalPresetName (const juce::String& name);
 
     static constexpr const char* kExtension = ".vstpreset";
+    static constexpr const char* kReplaceQuestionTitle = "Replace Preset";
 
 private:
     juce::AudioProcessor& processor;
@@ -67,6 +84,8 @@ private:
     std::vector<juce::File> userPresetsShown;
     std::unique_ptr<juce::FileChooser> chooser;
     bool dialogOpen = false;
+    // The question's answer comes later; it finds whether the menu is still there.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsMenu)
 };

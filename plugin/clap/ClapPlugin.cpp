@@ -57,6 +57,9 @@ bool ClapPlugin::init()
 
     processor.reset (static_cast<VelourAudioProcessor*> (createPluginFilter()));
     processor->addListener (this);
+    for (std::size_t i = 0; i < params::kCount; ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[static_cast<int> (i)]))
+            ranges[i] = ranged->getNormalisableRange();
     copyParametersToLive();
     return true;
 }
@@ -120,9 +123,20 @@ void ClapPlugin::applyEvent (const clap_event_header_t& event) noexcept
     if (change.param_id >= params::kCount)
         return;
     const auto index = static_cast<std::size_t> (change.param_id);
-    live[index].store (params::sanitised (params::kParameters[index], static_cast<float> (change.value)));
+    live[index].store (asHeld (index, change.value));
     setByHost[index].store (true);
     hostValuesWaiting.store (true);
+}
+
+float ClapPlugin::asHeld (std::size_t index, double value) const noexcept
+{
+    const auto& spec = params::kParameters[index];
+    const auto plain = params::sanitised (spec, static_cast<float> (value));
+    if (spec.isToggle())
+        return plain;
+    const auto& range = ranges[index];
+    // The way there and back that a parameter's normalised value takes.
+    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (plain))));
 }
 
 void ClapPlugin::sendPanelChanges (const clap_output_events_t* out) noexcept

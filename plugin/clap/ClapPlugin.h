@@ -95,6 +95,11 @@ private:
     std::unique_ptr<formats::EmbeddedEditor> editor;
     clap_id messageTimer = CLAP_INVALID_ID;
 
+    // A value as the parameter itself would hold it, snapped to its grid: the host's
+    // values are processed as the other formats process the same values.
+    float asHeld (std::size_t index, double value) const noexcept;
+
+    std::array<juce::NormalisableRange<float>, params::kCount> ranges {};
     std::array<std::atomic<float>, params::kCount> live {};
     std::array<std::atomic<bool>, params::kCount> setByHost {};
     std::atomic<bool> hostValuesWaiting { false };

@@ -191,8 +191,8 @@ ARM64_BUILD ?= build-arm64
 ARM64_LIBS := libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libjack-jackd2-dev \
 	libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libx11-dev libgtest-dev libbenchmark-dev libexpat1-dev libmpfr-dev
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user file $(addsuffix :arm64,$(ARM64_LIBS))
-ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 velour-render \
-	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test
+ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 Velour_CLAP velour-render \
+	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test velour_clap_host_test
 
 arm64-deps: deps
 	@dpkg --print-foreign-architectures | grep -qx arm64 || $(SUDO) dpkg --add-architecture arm64
@@ -205,6 +205,7 @@ arm64: arm64-deps
 	@file -L $(ARM64_BUILD)/Velour_artefacts/Release/Standalone/Velour \
 		$(ARM64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/aarch64-linux/Velour.so \
 		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
+		$(ARM64_BUILD)/Velour_artefacts/Release/CLAP/Velour.clap \
 		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
 
 ARM64_CHECKS = $(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)

@@ -321,9 +321,9 @@ fuzz: fuzz-build
 WIN64_BUILD ?= build-win64
 WIN64_PACKAGES := cmake make pkg-config g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev \
 	juce-modules-source nlohmann-json3-dev libgtest-dev
-WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 velour-render
+WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 Velour_CLAP velour-render
 WIN64_TEST_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
-	velour_vst3_host_test velour_quit_helper maths-digest velour_dsp_tests_avx2 maths-digest-avx2
+	velour_vst3_host_test velour_clap_host_test velour_quit_helper maths-digest velour_dsp_tests_avx2 maths-digest-avx2
 WIN64_ENV := VELOUR_WINE_ROOT=$(abspath $(WIN64_BUILD))/wine
 
 win64-deps:
@@ -343,6 +343,7 @@ win64: win64-configure-release
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target velour_programs -j$(JOBS)
 	@file $(WIN64_BUILD)/Velour_artefacts/Release/Standalone/Velour.exe \
 		$(WIN64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3 \
+		$(WIN64_BUILD)/Velour_artefacts/Release/CLAP/Velour.clap \
 		$(WIN64_BUILD)/tools/velour-render.exe
 
 # The installer that ships, and the one the tests install: built from the release

@@ -32,6 +32,11 @@ std::string clapPath;
 std::string fixturesFolder;
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kMaxFrames = 4096;
+#ifdef _WIN32
+const char* const kOurWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+const char* const kOurWindowApi = CLAP_WINDOW_API_X11;
+#endif
 
 // ---- the binary, loaded once as hosts load it
 struct LoadedBinary
@@ -65,6 +70,7 @@ struct TestHost
 {
     clap_host_t host {};
     bool flushRequested = false;
+    bool callsFromMainThread = true; // what the host's thread check answers
     bool callbackRequested = false;
     int rescans = 0;
     std::vector<clap_id> timers;
@@ -80,8 +86,10 @@ struct TestHost
         host.url = "";
         host.version = "1";
         host.get_extension = [] (const clap_host_t*, const char* extensionId) -> const void* {
-            static const clap_host_thread_check_t threadCheck { [] (const clap_host_t*) { return true; },
-                                                                [] (const clap_host_t*) { return true; } };
+            static const clap_host_thread_check_t threadCheck {
+                [] (const clap_host_t* h) { return of (h).callsFromMainThread; },
+                [] (const clap_host_t* h) { return ! of (h).callsFromMainThread; },
+            };
             static const clap_host_params_t params {
                 [] (const clap_host_t* h, clap_param_rescan_flags) { ++of (h).rescans; },
                 [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
@@ -637,6 +645,26 @@ TEST_F (ClapHost, RefusesStreamsThatAreNotVelourStates)
     }
 }
 
+// What must run on the main thread refuses to run where the host's thread check says
+// the call comes from elsewhere.
+TEST_F (ClapHost, KeepsMainThreadCallsToTheMainThread)
+{
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    instance.testHost.callsFromMainThread = false;
+    MemoryStreams stream;
+    const auto* state = instance.extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    EXPECT_FALSE (state->save (instance.plugin, &stream.out));
+    EXPECT_FALSE (state->load (instance.plugin, &stream.in));
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    EXPECT_FALSE (gui->create (instance.plugin, kOurWindowApi, false));
+    EXPECT_FALSE (instance.plugin->activate (instance.plugin, kRate, 1, kMaxFrames));
+
+    instance.testHost.callsFromMainThread = true;
+    EXPECT_TRUE (state->save (instance.plugin, &stream.out));
+    EXPECT_FALSE (stream.bytes.empty());
+}
+
 #if VELOUR_COUNT_ALLOCATIONS
 TEST_F (ClapHost, ProcessAllocatesNothing)
 {
@@ -779,12 +807,6 @@ struct HostWindow
         return static_cast<int> (count);
     }
 };
-#endif
-
-#ifdef _WIN32
-const char* const kOurWindowApi = CLAP_WINDOW_API_WIN32;
-#else
-const char* const kOurWindowApi = CLAP_WINDOW_API_X11;
 #endif
 
 void runTimers (Instance& instance, HostWindow& window)

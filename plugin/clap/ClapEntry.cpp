@@ -3,10 +3,30 @@
 
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 namespace vlrp::clap
 {
 namespace
 {
+    // The framework registers its window classes with the module's handle: this
+    // library's, not the host program's.
+    bool initialise (const char*)
+    {
+#if JUCE_WINDOWS
+        HMODULE module = nullptr;
+        if (GetModuleHandleExA (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCSTR> (&initialise), &module))
+            juce::Process::setCurrentModuleInstanceHandle (module);
+#endif
+        return true;
+    }
+
     const char* const kFeatures[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_FILTER,
                                       CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr };
 } // namespace

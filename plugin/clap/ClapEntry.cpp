@@ -64,7 +64,7 @@ namespace
 
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
-    [] (const char*) { return true; },
+    vlrp::clap::initialise,
     []() {},
     [] (const char* id) -> const void* {
         return id != nullptr && std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &vlrp::clap::kFactory : nullptr;

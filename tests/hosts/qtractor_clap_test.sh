@@ -74,12 +74,19 @@ export_number=0
 export_session()   # export_session: the next velour-export-N.wav in the session folder
 {
     export_number=$((export_number + 1))
-    click_at 97 8
-    sleep 0.5
-    xdotool key x
-    sleep 0.3
-    xdotool key a
-    wait_until export_window || return 1
+    local attempt _
+    # A menu that opens later than its keys come is tried again, as a person would.
+    for attempt in 1 2 3; do
+        click_at 97 8
+        sleep 0.5
+        xdotool key x
+        sleep 0.3
+        xdotool key a
+        for _ in $(seq 50); do export_window && break; sleep 0.1; done
+        export_window && break
+        xdotool key Escape Escape
+    done
+    export_window || return 1
     sleep 0.5
     click_at 547 303
     sleep 0.3

@@ -739,6 +739,20 @@ struct HostWindow
             DispatchMessageA (&message);
         }
     }
+    // A click as Windows delivers it, to the window the plugin put into ours, at a place of it.
+    bool clickInside (int x, int y)
+    {
+        auto* panel = GetWindow (window, GW_CHILD);
+        if (panel == nullptr)
+            return false;
+        const auto at = MAKELPARAM (x, y);
+        SendMessageA (panel, WM_MOUSEMOVE, 0, at);
+        SendMessageA (panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA (panel, WM_LBUTTONUP, 0, at);
+        pump();
+        return true;
+    }
+
     int children()
     {
         int count = 0;
@@ -795,6 +809,44 @@ struct HostWindow
         return w;
     }
     void pump() { XSync (display, False); }
+
+    // A click as X delivers it, to the window the plugin put into ours, at a place of it.
+    bool clickInside (int x, int y)
+    {
+        XSync (display, False);
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &list, &count) == 0 || count == 0)
+            return false;
+        const auto panel = list[0];
+        XFree (list);
+        for (const int type : { MotionNotify, ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            // The fields a button and a motion event share lie at the same places.
+            auto& e = event.xbutton;
+            e.type = type;
+            e.send_event = True;
+            e.display = display;
+            e.window = panel;
+            e.root = root;
+            e.x = e.x_root = x;
+            e.y = e.y_root = y;
+            e.same_screen = True;
+            if (type == MotionNotify)
+                event.xmotion.is_hint = NotifyNormal;
+            else
+                e.button = Button1;
+            if (type == ButtonRelease)
+                e.state = Button1Mask;
+            const long mask = type == MotionNotify  ? PointerMotionMask
+                              : type == ButtonPress ? ButtonPressMask
+                                                    : ButtonReleaseMask;
+            XSendEvent (display, panel, True, mask, &event);
+            XSync (display, False);
+        }
+        return true;
+    }
     int children()
     {
         XSync (display, False);
@@ -848,6 +900,25 @@ TEST_F (ClapHost, ShowsThePanelInTheHostsWindowAgainAndAgain)
         ASSERT_TRUE (gui->can_resize (instance.plugin));
         ASSERT_TRUE (gui->get_resize_hints (instance.plugin, &hints));
         EXPECT_TRUE (hints.preserve_aspect_ratio);
+
+        if (round == 0)
+        {
+            // A switch flipped on the panel: the host is asked to flush, and learns of the
+            // touch and the new value, in that order, so that automation records it.
+            instance.testHost.flushRequested = false;
+            ASSERT_TRUE (window.clickInside (508, 303));
+            runTimers (instance, window);
+            EXPECT_EQ (instance.value (vlrp::params::monoSumIndex), 1.0);
+            EXPECT_TRUE (instance.testHost.flushRequested);
+            InputEvents none;
+            OutputEvents told;
+            instance.params().flush (instance.plugin, &none.list, &told.list);
+            EXPECT_EQ (told.types, (std::vector<std::uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                                 CLAP_EVENT_PARAM_GESTURE_END }));
+            ASSERT_EQ (told.values.size(), 1u);
+            EXPECT_EQ (told.values[0].param_id, vlrp::params::monoSumIndex);
+            EXPECT_EQ (told.values[0].value, 1.0);
+        }
         const auto aspect = static_cast<double> (hints.aspect_ratio_width) / hints.aspect_ratio_height;
 
         // 50 % to 200 % of the design width (920), times the host's scale, the aspect kept.

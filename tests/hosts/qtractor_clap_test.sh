@@ -87,11 +87,16 @@ export_session()   # export_session: the next velour-export-N.wav in the session
         xdotool key Escape Escape
     done
     export_window || return 1
-    sleep 0.5
-    click_at 547 303
-    sleep 0.3
-    shot "qtractor-export-$export_number"
-    xdotool key Return
+    # OK takes the Master bus chosen; a dialog laid out later than the click is clicked again.
+    for attempt in 1 2 3; do
+        sleep 0.5
+        click_at 547 303
+        sleep 0.3
+        shot "qtractor-export-$export_number"
+        xdotool key Return
+        for _ in $(seq 50); do export_window || break; sleep 0.1; done
+        export_window || break
+    done
     wait_until exported "$session_dir/velour-export-$export_number.wav"
 }
 exported() { [ "$(soxi -s "$1" 2>/dev/null)" = "$frames" ] && ! export_window; }

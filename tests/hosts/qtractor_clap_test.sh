@@ -40,9 +40,10 @@ CONF
 
 host_test_input "$session_dir/input.wav"
 frames=$(soxi -s "$session_dir/input.wav")
-# The noise floor's generator runs on through every frame a host processes, stopped or
-# playing, and a reset does not rewind it: it is off here, so that the render and the
-# export meet the same frames with the same state.
+# Qtractor makes an instance of Velour to read its description before the one that
+# plays; each instance draws its noise floor's seed from a count the process keeps, so
+# the one that plays is not seeded as velour-render's only instance is: the noise floor
+# is off here.
 settings=(cutoff=1200 resonance=0.12 monoSum=1 noise=0 outputLevel=-3)
 python3 "$here/qtractor/make_session.py" "$session_dir/velour.qtr" velour "$session_dir/input.wav" "$frames" \
     "$clap" "${settings[@]}" || fail "no session written"
@@ -101,8 +102,8 @@ export_session()   # export_session: the next velour-export-N.wav in the session
 }
 exported() { [ "$(soxi -s "$1" 2>/dev/null)" = "$frames" ] && ! export_window; }
 
-# Qtractor resets its plugins as an export starts: the render starts as fresh, with no
-# silence before the input.
+# Qtractor runs a track's plugins only while it plays or exports: the export starts from
+# Velour's fresh state, as the render does with no silence before the input.
 rendered()   # rendered OUT ID=VALUE...
 {
     local out="$1" s set_args=()

@@ -45,6 +45,12 @@ bool EmbeddedEditor::attach (void* nativeParent)
     return editor->isOnDesktop();
 }
 
+void* EmbeddedEditor::nativeWindow() const
+{
+    auto* peer = editor->getPeer();
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
 void EmbeddedEditor::setVisible (bool visible)
 {
     editor->setVisible (visible);

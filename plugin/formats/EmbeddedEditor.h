@@ -29,6 +29,8 @@ public:
     // Puts the panel into the host's window (false: it could not be put there).
     bool attach (void* nativeParent);
     void setVisible (bool visible);
+    // The panel's own window inside the host's, once attached (null before).
+    void* nativeWindow() const;
 
     void setScale (double hostScale);
     Size size() const;

@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 BUILD_PACKAGES := cmake g++ make pkg-config python3 dpkg-dev juce-modules-source nlohmann-json3-dev \
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
-TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity xvfb xauth x11-utils xdotool imagemagick sox \
+TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity qtractor xvfb xauth x11-utils xdotool imagemagick sox \
 	clang-14 libclang-rt-14-dev llvm-14 clang-format-14 python3 procps file qemu-user
 RUN_PACKAGES := xvfb
 
@@ -20,6 +20,7 @@ STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
 VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
 VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
 LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
+CLAP_PLUGIN := $(BUILD)/Velour_artefacts/Release/CLAP/Velour.clap
 
 .PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main asan-tree test-asan tsan-tree test-tsan test-package deb \
 	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer win64-for-test test-win64 cross-checks run install-plugins bench clean format \
@@ -172,14 +173,15 @@ run: build-for-run
 # Copies the built plugins into the current user's plugin folders; the factory
 # presets go in a folder of their own beside the person's own presets.
 install-plugins: build-for-run
-	cmake --build $(BUILD) --target Velour_VST3 Velour_LV2 -j$(JOBS)
-	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2
-	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2
+	cmake --build $(BUILD) --target Velour_VST3 Velour_LV2 Velour_CLAP -j$(JOBS)
+	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2 $(HOME)/.clap
+	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2 $(HOME)/.clap/Velour.clap
 	cp -r $(VST3_BUNDLE) $(HOME)/.vst3/
 	cp -r $(LV2_BUNDLE) $(HOME)/.lv2/
+	cp $(CLAP_PLUGIN) $(HOME)/.clap/
 	mkdir -p "$(HOME)/.vst3/presets/Velour/Velour/Factory"
 	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/Factory/"
-	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour/Factory) and Velour.lv2 into ~/.lv2"
+	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour/Factory), Velour.lv2 into ~/.lv2 and Velour.clap into ~/.clap"
 
 # ---------------------------------------------------------------------------
 # `make arm64`: the app, the plugins and the renderer for 64-bit ARM Linux, cross
@@ -191,8 +193,8 @@ ARM64_BUILD ?= build-arm64
 ARM64_LIBS := libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libjack-jackd2-dev \
 	libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libx11-dev libgtest-dev libbenchmark-dev libexpat1-dev libmpfr-dev
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user file $(addsuffix :arm64,$(ARM64_LIBS))
-ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 velour-render \
-	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test
+ARM64_TARGETS := Velour_Standalone Velour_VST3 Velour_LV2 Velour_CLAP velour-render \
+	velour_dsp_tests vtk_update_tests velour_plugin_tests velour_realtime_test velour_vst3_host_test velour_clap_host_test
 
 arm64-deps: deps
 	@dpkg --print-foreign-architectures | grep -qx arm64 || $(SUDO) dpkg --add-architecture arm64
@@ -205,6 +207,7 @@ arm64: arm64-deps
 	@file -L $(ARM64_BUILD)/Velour_artefacts/Release/Standalone/Velour \
 		$(ARM64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/aarch64-linux/Velour.so \
 		$(ARM64_BUILD)/Velour_artefacts/Release/LV2/Velour.lv2/libVelour.so \
+		$(ARM64_BUILD)/Velour_artefacts/Release/CLAP/Velour.clap \
 		$(ARM64_BUILD)/tools/velour-render | sed 's/, BuildID.*//'
 
 ARM64_CHECKS = $(TEST_ENV) tests/arm64/arm64_test.sh $(ARM64_BUILD) $(BUILD)
@@ -213,7 +216,7 @@ test-arm64: test-deps arm64 build-for-test
 	$(ARM64_CHECKS)
 
 # ---------------------------------------------------------------------------
-# `make deb`: the Debian packages (velour, velour-lv2, velour-vst3) into dist/,
+# `make deb`: the Debian packages (velour, velour-lv2, velour-vst3, velour-clap) into dist/,
 # built by dpkg-buildpackage with the same site address as any build. `make
 # test-package` checks them, installs them, uses them and removes them again (root,
 # or sudo).
@@ -318,9 +321,9 @@ fuzz: fuzz-build
 WIN64_BUILD ?= build-win64
 WIN64_PACKAGES := cmake make pkg-config g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev dpkg-dev \
 	juce-modules-source nlohmann-json3-dev libgtest-dev
-WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 velour-render
+WIN64_APP_TARGETS := Velour_Standalone Velour_VST3 Velour_CLAP velour-render
 WIN64_TEST_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
-	velour_vst3_host_test velour_quit_helper maths-digest velour_dsp_tests_avx2 maths-digest-avx2
+	velour_vst3_host_test velour_clap_host_test velour_quit_helper maths-digest velour_dsp_tests_avx2 maths-digest-avx2
 WIN64_ENV := VELOUR_WINE_ROOT=$(abspath $(WIN64_BUILD))/wine
 
 win64-deps:
@@ -340,6 +343,7 @@ win64: win64-configure-release
 	$(WIN64_ENV) cmake --build $(WIN64_BUILD) --target velour_programs -j$(JOBS)
 	@file $(WIN64_BUILD)/Velour_artefacts/Release/Standalone/Velour.exe \
 		$(WIN64_BUILD)/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3 \
+		$(WIN64_BUILD)/Velour_artefacts/Release/CLAP/Velour.clap \
 		$(WIN64_BUILD)/tools/velour-render.exe
 
 # The installer that ships, and the one the tests install: built from the release

@@ -27,6 +27,9 @@ install(DIRECTORY "$<TARGET_FILE_DIR:Velour_LV2>/" DESTINATION "lib/lv2/Velour.l
         USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "$<TARGET_FILE_DIR:Velour_VST3>/../../" DESTINATION "lib/vst3/Velour.vst3" COMPONENT vst3
         USE_SOURCE_PERMISSIONS)
+# CLAP hosts look in lib/clap; a plugin library is not a program.
+install(FILES "$<TARGET_FILE:Velour_CLAP>" DESTINATION "lib/clap" COMPONENT clap
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY "${VELOUR_VST3_PRESETS_DIR}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/Velour/Velour"
         COMPONENT vst3)
 

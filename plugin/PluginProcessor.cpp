@@ -53,11 +53,6 @@ namespace
         return dB > -100.0f ? vlrp::maths::exp10 (dB / 20.0f) : 0.0f;
     }
 
-    bool isOn (const std::atomic<float>* value) noexcept
-    {
-        return value->load (std::memory_order_relaxed) > 0.5f;
-    }
-
     float read (const std::atomic<float>* value) noexcept
     {
         return value->load (std::memory_order_relaxed);
@@ -115,6 +110,14 @@ bool VelourAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    Values current;
+    for (std::size_t i = 0; i < params::kCount; ++i)
+        current[i] = read (values[i]);
+    processBlock (buffer, current);
+}
+
+void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, const Values& current) noexcept
+{
     const juce::ScopedNoDenormals noDenormals;
 
     const int numChannels = buffer.getNumChannels();
@@ -125,19 +128,20 @@ void VelourAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             buffer.clear (channel, 0, numSamples);
 
     using namespace params;
-    if (isOn (values[bypassIndex]))
+    const auto on = [&current] (std::size_t index) { return current[index] > 0.5f; };
+    if (on (bypassIndex))
         return;
 
     ChainSettings settings;
-    settings.cutoff = read (values[cutoffIndex]);
-    settings.resonance = resonanceTaper (read (values[resonanceIndex]));
-    settings.envelopeAmount = read (values[envelopeAmountIndex]);
-    settings.thresholdGain = decibelsToGain (read (values[thresholdIndex]));
-    settings.outputGain = decibelsToGain (read (values[outputLevelIndex]));
-    settings.bit12 = isOn (values[bit12Index]);
-    settings.monoSum = isOn (values[monoSumIndex]);
-    settings.saturation = isOn (values[saturationIndex]);
-    settings.noise = isOn (values[noiseIndex]);
+    settings.cutoff = current[cutoffIndex];
+    settings.resonance = resonanceTaper (current[resonanceIndex]);
+    settings.envelopeAmount = current[envelopeAmountIndex];
+    settings.thresholdGain = decibelsToGain (current[thresholdIndex]);
+    settings.outputGain = decibelsToGain (current[outputLevelIndex]);
+    settings.bit12 = on (bit12Index);
+    settings.monoSum = on (monoSumIndex);
+    settings.saturation = on (saturationIndex);
+    settings.noise = on (noiseIndex);
 
     const float peak = chain.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
 

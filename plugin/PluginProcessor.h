@@ -37,6 +37,14 @@ public:
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
 
+    // The parameters' values in their own units, in host index order, as a block uses them.
+    using Values = std::array<float, params::kCount>;
+
+    // One block with these values in place of the parameters' own: for a format whose
+    // host hands over values inside its blocks, which reach the parameters (and the
+    // panel) later, on the message thread. Safe on the audio thread.
+    void processBlock (juce::AudioBuffer<float>&, const Values&) noexcept;
+
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 

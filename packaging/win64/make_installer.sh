@@ -3,7 +3,7 @@
 #
 #   packaging/win64/make_installer.sh WIN64_BUILD OUT_DIR
 #
-# Stages the app, the renderer, the VST3 bundle, the factory presets and the licences
+# Stages the app, the renderer, the VST3 bundle, the CLAP plugin, the factory presets and the licences
 # of everything inside the programs (ours, the fonts', and those of the libraries and
 # runtime linked in), then runs makensis. Prints the installer's path.
 set -euo pipefail
@@ -16,9 +16,10 @@ artefacts="$build/Velour_artefacts"
 stage="$build/installer-stage"
 
 rm -rf "$stage"
-mkdir -p "$stage/presets" "$stage/licences" "$out"
+mkdir -p "$stage/presets" "$stage/licences" "$stage/clap" "$out"
 cp "$artefacts/Release/Standalone/Velour.exe" "$build/tools/velour-render.exe" "$stage/"
 cp -r "$artefacts/Release/VST3/Velour.vst3" "$stage/"
+cp "$artefacts/Release/CLAP/Velour.clap" "$stage/clap/"
 cp "$artefacts/presets/VST3/"*.vstpreset "$stage/presets/"
 
 cp "$root/vtk/ui/fonts/LICENSE-RobotoCondensed.txt" "$stage/licences/Roboto-Condensed.txt"
@@ -40,6 +41,7 @@ destination_of()   # destination_of STAGE_PATH: the folder it is installed into
         .) echo '$INSTDIR' ;;
         ./licences) echo '$INSTDIR\licences' ;;
         ./presets) echo '${PRESET_DIR}' ;;
+        ./clap) echo '${CLAP_DIR}' ;;
         ./Velour.vst3) echo '${VST3_DIR}' ;;
         ./Velour.vst3/*) folder=${folder#./Velour.vst3/}; echo "\${VST3_DIR}\\${folder//\//\\}" ;;
         *) echo "make_installer.sh: no place for $1" >&2; return 1 ;;

@@ -45,6 +45,8 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 !define VST3_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+; Where CLAP hosts look for all users: a file of its own, beside other makers' plugins.
+!define CLAP_DIR "$COMMONFILES64\CLAP"
 ; Steinberg's preset location for all users: <ProgramData>\VST3 Presets\<vendor>\<plugin>
 !define PRESET_DIR "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
 
@@ -107,6 +109,7 @@ Section "Uninstall"
     Delete "$INSTDIR\Uninstall.exe"
     !insertmacro VELOUR_FOLDERS RemoveFolderIfEmpty
     RMDir "$COMMONFILES64\VST3"
+    RMDir "${CLAP_DIR}"
     RMDir "$APPDATA\VST3 Presets\${PUBLISHER}"
     RMDir "$APPDATA\VST3 Presets"
 

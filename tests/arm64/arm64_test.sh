@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The arm64 build under emulation: the JUCE-free tests (bit-identity of the
-# chain included), the processor tests, the VST3 host test on the arm64 bundle,
-# and the arm64 renderer against the x86-64 one on the same inputs and settings,
-# bit for bit. arm64 programs start through qemu-user ("-L /": Debian's arm64
+# chain included), the processor tests, the VST3 host test on the arm64 bundle, the
+# CLAP host test on the arm64 Velour.clap, and the arm64 renderer against the x86-64
+# one on the same inputs and settings, bit for bit. arm64 programs start through qemu-user ("-L /": Debian's arm64
 # libraries); there is no binfmt registration to start them directly.
 #
 # usage: arm64_test.sh ARM64_BUILD X86_64_BUILD
@@ -31,6 +31,10 @@ started "processBlock allocates nothing on arm64" "${emulate[@]}" "$arm/tests/ve
 started "the VST3 host test on the arm64 bundle" "${emulate[@]}" "$arm/tests/velour_vst3_host_test" \
     "$arm/Velour_artefacts/Release/VST3/Velour.vst3" "$root/tests/fixtures/state" \
     "$arm/Velour_artefacts/presets/VST3" --gtest_filter='-*UpdateServerStalls*' --gtest_brief=1
+# The panel part puts the panel into an X11 window of its own server.
+started "the CLAP host test on the arm64 binary" "$root/tests/support/with_xvfb.sh" "${emulate[@]}" \
+    "$arm/tests/velour_clap_host_test" "$arm/Velour_artefacts/Release/CLAP/Velour.clap" "$root/tests/fixtures/state" \
+    --gtest_brief=1
 finished
 
 # The renderer: the same bits on both machines, over the switch settings that

@@ -3,7 +3,7 @@
 # entry points and nothing else, and no shipped binary may carry the framework's
 # plugin hosting or the LV2 libraries it brings (lilv, serd, sord, sratom, zix).
 #
-# usage: exports_test.sh VST3_SO LV2_SO STANDALONE
+# usage: exports_test.sh VST3_SO LV2_SO STANDALONE CLAP
 set -u
 source "$(dirname "$0")/../support/checks.sh"
 
@@ -21,10 +21,11 @@ carries_no_hosting() {
     [ -z "$found" ] || { echo "  $binary holds:"; echo "$found" | sed 's/^/    /'; return 1; }
 }
 
-vst3="$1" lv2="$2" app="$3"
+vst3="$1" lv2="$2" app="$3" clap="$4"
 check "the VST3 exports only its entry points" exports_are "$vst3" GetPluginFactory ModuleEntry ModuleExit
 check "the LV2 exports only its descriptors" exports_are "$lv2" lv2_descriptor lv2ui_descriptor
-for binary in "$vst3" "$lv2" "$app"; do
+check "the CLAP exports only its entry" exports_are "$clap" clap_entry
+for binary in "$vst3" "$lv2" "$app" "$clap"; do
     check "no plugin hosting in $(basename "$binary")" carries_no_hosting "$binary"
 done
 

@@ -1,5 +1,6 @@
 // The saved state blob, restoring it, the bad blobs that must change nothing,
 // the bus layouts and the fixed answers to the host.
+#include "HostileStates.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -198,82 +199,9 @@ TEST (State, AcceptsTheRootNameInAnyCase)
     EXPECT_FLOAT_EQ (valueOf (processor, "cutoff"), 900.0f);
 }
 
-// A 360-byte blob on which the framework's XML reader spun for ever.
-const char* const kInstructionLoopFinding =
-    "VkMyIf///388P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVLlRGLTgiPz4gPFZlbG91cj48UEFSQU0gaWRjIj11dG9mZiIgdmFsdWU9Ijgw"
-    "MC4wIi8+PFBBHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHlJBTSBpZD0icmVzb25hbmNlIiA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5n"
-    "PSJVVEYtOCI/PiBWZWxvdXI+PFBBUkFNIGlkPSJjdXRvZmYiIHZhbHVlPSI4MDAuMCIvPjxQQVJBYE0gaWQ9InJlc29uYW5jZSIgPD94bWwgdmVy"
-    "c2lvbj0iMS4wIiBlbmNvZGluZz0iVVRGLTgiPz4gPE90aGVyZT0iMC4yNSIvPjxQQVJBTSBpZD0idGhyZXNob2xkIiB2YWx1ZT0iLTYwLjAiLz48"
-    "UHZhbHVlPSIwLjAiLz48L1ZlbG91cj4A";
-
 TEST (State, IgnoresBlobsThatAreNotOurs)
 {
-    const auto goodBlob = blobFromXml (R"(<Velour><PARAM id="cutoff" value="900"/></Velour>)");
-
-    auto withMagic = [&] (std::uint32_t magic) {
-        auto copy = goodBlob;
-        auto* bytes = static_cast<unsigned char*> (copy.getData());
-        bytes[0] = static_cast<unsigned char> (magic & 0xff);
-        bytes[1] = static_cast<unsigned char> ((magic >> 8) & 0xff);
-        bytes[2] = static_cast<unsigned char> ((magic >> 16) & 0xff);
-        bytes[3] = static_cast<unsigned char> ((magic >> 24) & 0xff);
-        return copy;
-    };
-    auto truncated = [&] (size_t size) {
-        return juce::MemoryBlock (goodBlob.getData(), size);
-    };
-    auto rawText = [] (const char* text) {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (std::strlen (text)));
-        out.write (text, std::strlen (text));
-        out.writeByte (0);
-        out.flush();
-        return block;
-    };
-
-    juce::MemoryBlock fuzzFinding;
-    {
-        juce::MemoryOutputStream out (fuzzFinding, false);
-        juce::Base64::convertFromBase64 (out, kInstructionLoopFinding);
-    }
-    const auto deeplyNested = "<Velour>" + juce::String::repeatedString ("<a>", 100000)
-                              + juce::String::repeatedString ("</a>", 100000) + "</Velour>";
-
-    const struct
-    {
-        const char* name;
-        juce::MemoryBlock blob;
-    } cases[] = {
-        { "empty", juce::MemoryBlock() },
-        { "header only", truncated (8) },
-        { "five bytes", truncated (5) },
-        { "wrong magic", withMagic (0x21324357) },
-        { "other root name", blobFromXml (R"(<Other><PARAM id="cutoff" value="900"/></Other>)") },
-        { "empty xml text", rawText ("") },
-        { "unparsable xml", rawText ("<Velour><PARAM id=") },
-        { "plain text", rawText ("cutoff=900") },
-        // A lead byte without its continuation bytes: read unchecked, the
-        // framework's XML parser runs past the end of the text.
-        { "cut UTF-8 sequence at the end", rawText ("<u>\xff") },
-        { "cut UTF-8 sequence in our state", rawText ("<Velour><PARAM id=\"cutoff\" value=\"900\"/>\xe2\x82</Velour>") },
-        // XML names an attribute once per element; with two, the value in force
-        // and the value saved from it would differ.
-        { "repeated value attribute", rawText (R"(<Velour><PARAM id="cutoff" value="900" value="0"/></Velour>)") },
-        { "repeated id attribute", rawText (R"(<Velour><PARAM id="cutoff" id="threshold" value="-20"/></Velour>)") },
-        { "repeated attribute elsewhere", rawText (R"(<Velour a="1" a="2"><PARAM id="cutoff" value="900"/></Velour>)") },
-        // Well-formed, but the framework's own reader never returns on it.
-        { "instruction followed by text", rawText ("<Velour><?x?>a</Velour>") },
-        { "instruction followed by text in a PARAM", rawText (R"(<Velour><PARAM id="cutoff" value="900"><?x?>a</PARAM></Velour>)") },
-        // Found by the fuzzer: the same loop inside a damaged copy of our state.
-        { "fuzzer finding: instruction loop", fuzzFinding },
-        // Entities of the blob's own could grow without bound or name files.
-        { "document type declaration", rawText (R"(<!DOCTYPE Velour [<!ENTITY c "900">]><Velour><PARAM id="cutoff" value="&c;"/></Velour>)") },
-        // Deeper than any state; a recursive reader would run out of stack.
-        { "nested a hundred thousand deep", rawText (deeplyNested.toRawUTF8()) },
-    };
-
+    const auto cases = vlrp::test::hostileStates();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

@@ -319,6 +319,7 @@ installer_round_trip()   # installer_round_trip SETUP.exe
     check "a Start-menu entry" test -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velour.lnk"
     check "the VST3 bundle in Common Files\\VST3" \
         test -f "$drive_c/Program Files/Common Files/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
+    check "the CLAP plugin in Common Files\\CLAP" test -f "$drive_c/Program Files/Common Files/CLAP/Velour.clap"
     check "the factory presets in the VST3 preset folder" \
         test "$(ls "$drive_c/ProgramData/VST3 Presets/Velour/Velour/" | grep -c '\.vstpreset$')" -ge 8
     check "an uninstaller listed in Add/Remove Programs" uninstall_entry_present
@@ -327,16 +328,21 @@ installer_round_trip()   # installer_round_trip SETUP.exe
     check "the VST3 host test passes on the installed bundle" quiet run "$win/tests/velour_vst3_host_test.exe" \
         "$installed_dll" "$(winpath "$root/tests/fixtures/state")" "$presets" --gtest_filter='-*UpdateServerStalls*' \
         --gtest_brief=1
+    check "the CLAP host test passes on the installed plugin" quiet run "$win/tests/velour_clap_host_test.exe" \
+        'C:\Program Files\Common Files\CLAP\Velour.clap' "$(winpath "$root/tests/fixtures/state")" --gtest_brief=1
 
-    # A person's own preset beside the factory ones and a file of theirs in the program's
-    # folder: the uninstaller must leave both, and the folders that hold them.
+    # A person's own preset beside the factory ones, a file of theirs in the program's
+    # folder and another maker's CLAP plugin: the uninstaller must leave them, and the
+    # folders that hold them.
     local user_preset="$drive_c/ProgramData/VST3 Presets/Velour/Velour/My Sound.vstpreset"
     local user_file="$program_files/my notes.txt"
+    local user_clap="$drive_c/Program Files/Common Files/CLAP/Other.clap"
     printf 'VST3 a preset of my own' >"$work/my-sound.vstpreset"
     cp "$work/my-sound.vstpreset" "$user_preset"
     echo "settings I like" >"$user_file"
+    echo "another plugin" >"$user_clap"
     { cat "$work/before-install.txt"
-      for path in "$user_preset" "$user_file"; do
+      for path in "$user_preset" "$user_file" "$user_clap"; do
           path="./${path#"$drive_c"/}"
           while [ "$path" != . ]; do echo "$path"; path=$(dirname "$path"); done
       done; } | LC_ALL=C sort -u >"$work/expected-after-uninstall.txt"
@@ -351,8 +357,9 @@ installer_round_trip()   # installer_round_trip SETUP.exe
     drive_c_files >"$work/after-uninstall.txt"
     check "uninstalling leaves nothing of Velour's and everything of the user's" \
         diff "$work/expected-after-uninstall.txt" "$work/after-uninstall.txt"
-    check "the user's preset and file are unchanged" \
-        bash -c 'cmp -s "$1" "$2" && grep -qx "settings I like" "$3"' _ "$work/my-sound.vstpreset" "$user_preset" "$user_file"
+    check "the user's preset and files are unchanged" \
+        bash -c 'cmp -s "$1" "$2" && grep -qx "settings I like" "$3" && grep -qx "another plugin" "$4"' _ \
+        "$work/my-sound.vstpreset" "$user_preset" "$user_file" "$user_clap"
     check "nor its Add/Remove Programs entry" uninstall_entry_gone
-    rm -f "$user_preset" "$user_file"
+    rm -f "$user_preset" "$user_file" "$user_clap"
 }

@@ -7,7 +7,8 @@
 #   - the maths functions' result bits against the Linux build's; the JUCE-free
 #     tests, the processor and editor tests, the update check (one
 #     process per test: the check runs once per process), and the VST3 host test on
-#     the built bundle (the stalled-update unload and the XML hang cases included);
+#     the built bundle (the stalled-update unload and the XML hang cases included),
+#     and the CLAP host test on the built Velour.clap;
 #   - velour-render.exe: the renderer's own end-to-end checks, and the stock renders
 #     byte for byte equal to the Linux renderer's;
 #   - the app: its panel drawn (a screenshot held against the panel photograph),
@@ -32,10 +33,11 @@ export VELOUR_ARTEFACTS
 
 app="$win/Velour_artefacts/Release/Standalone/Velour.exe"
 bundle_dll="$win/Velour_artefacts/Release/VST3/Velour.vst3/Contents/x86_64-win/Velour.vst3"
+clap_dll="$win/Velour_artefacts/Release/CLAP/Velour.clap"
 render="$win/tools/velour-render.exe"
 
 # --- The artefacts.
-for artefact in "$app" "$bundle_dll" "$render"; do
+for artefact in "$app" "$bundle_dll" "$clap_dll" "$render"; do
     check "$(basename "$artefact") is PE32+ x86-64" bash -c "file -b '$artefact' | grep -q '^PE32+ executable.*x86-64'"
     check "$(basename "$artefact") imports only Windows' own DLLs" only_system_dlls "$artefact"
 done
@@ -43,6 +45,9 @@ exports=$(x86_64-w64-mingw32-objdump -p "$bundle_dll" | sed -n '/\[Ordinal\/Name
     | tail -n +2 | grep -o '\] .*' | cut -c3- | sort | paste -sd ' ')
 check "the plugin DLL exports its entry points only (it exports: $exports)" \
     test "$exports" = "ExitDll GetPluginFactory InitDll"
+clap_exports=$(x86_64-w64-mingw32-objdump -p "$clap_dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+    | tail -n +2 | grep -o '\] .*' | cut -c3- | sort | paste -sd ' ')
+check "Velour.clap exports clap_entry only (it exports: $clap_exports)" test "$clap_exports" = "clap_entry"
 
 # --- Test programs. The maths functions are checked against MPFR on Linux; here
 # their result bits are held against the Linux build's over 70 million arguments
@@ -62,6 +67,8 @@ started "velour_update_check_tests, one process per test" each_test_alone "$win/
 started "the VST3 host test on the built bundle" run "$win/tests/velour_vst3_host_test.exe" \
     "$(winpath "$bundle_dll")" "$(winpath "$root/tests/fixtures/state")" \
     "$(winpath "$win/Velour_artefacts/presets/VST3")" --gtest_brief=1
+started "the CLAP host test on the built Velour.clap" run "$win/tests/velour_clap_host_test.exe" \
+    "$(winpath "$clap_dll")" "$(winpath "$root/tests/fixtures/state")" --gtest_brief=1
 finished
 
 # --- The renderer.

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The CLAP headers (MIT) the CLAP plugin and its test host are compiled on, taken from
+# Debian's own source package of Qtractor, which carries them in src/clap/include:
+#
+#   tools/clap/fetch_clap_headers.sh BUILD_DIR EXPECTED_VERSION
+#
+# BUILD_DIR/deps/clap-apt holds a deb-src list for bookworm main made from this
+# machine's own Debian mirror, with apt lists and caches of its own; `apt-get source
+# --download-only` fetches the package through it, so nothing comes from anywhere but
+# the package registry. The headers are unpacked into BUILD_DIR/deps/clap/include and
+# their version (clap/version.h) must be EXPECTED_VERSION. Nothing is fetched again
+# while that folder holds them.
+set -euo pipefail
+build=$(realpath -m "$1")
+expected="$2"
+deps="$build/deps"
+apt_dir="$deps/clap-apt"
+sources="$deps/clap-sources"
+include="$deps/clap/include"
+
+version_of()   # version_of INCLUDE_DIR: MAJOR.MINOR.REVISION from clap/version.h
+{
+    local header="$1/clap/version.h" major minor revision
+    [ -f "$header" ] || return 1
+    major=$(sed -n 's/^#define CLAP_VERSION_MAJOR *\([0-9]*\).*/\1/p' "$header")
+    minor=$(sed -n 's/^#define CLAP_VERSION_MINOR *\([0-9]*\).*/\1/p' "$header")
+    revision=$(sed -n 's/^#define CLAP_VERSION_REVISION *\([0-9]*\).*/\1/p' "$header")
+    [ -n "$major" ] && [ -n "$minor" ] && [ -n "$revision" ] || return 1
+    echo "$major.$minor.$revision"
+}
+
+if [ "$(version_of "$include" 2>/dev/null)" = "$expected" ]; then
+    exit 0
+fi
+
+fail()
+{
+    echo "fetch_clap_headers: $*" >&2
+    echo "fetch_clap_headers: the CLAP plugin is built on the CLAP $expected headers in Debian's qtractor source package (src/clap/include)" >&2
+    exit 1
+}
+
+mirror()   # the first Debian archive URI this machine's apt uses
+{
+    local uri=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' \
+            /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
+            /etc/apt/sources.list)
+    fi
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$sources"
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o "Dir::State::Status=/var/lib/dpkg/status" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)")
+
+wanted="deb-src $(mirror) bookworm main"
+if [ ! -f "$apt_dir/sources.list" ] || [ "$(cat "$apt_dir/sources.list")" != "$wanted" ] \
+    || ! ls "$apt_dir/lists" | grep -q Sources; then
+    echo "$wanted" >"$apt_dir/sources.list"
+    apt-get "${apt_options[@]}" update -qq || fail "apt could not read the source index of $(mirror)"
+fi
+if ! ls "$sources"/qtractor_*.orig.tar.* >/dev/null 2>&1; then
+    (cd "$sources" && apt-get "${apt_options[@]}" source --download-only -qq qtractor) \
+        || fail "apt could not fetch Debian's qtractor source package"
+fi
+tarball=$(ls "$sources"/qtractor_*.orig.tar.* 2>/dev/null | head -1)
+[ -n "$tarball" ] || fail "Debian's qtractor source package has no upstream tarball"
+
+# apt has checked the files against the signed archive index already.
+rm -rf "$deps/clap" "$deps/clap-unpack"
+mkdir -p "$deps/clap-unpack" "$deps/clap"
+tar -xf "$tarball" -C "$deps/clap-unpack" --wildcards '*/src/clap/include/clap/*' 2>/dev/null \
+    || fail "$(basename "$tarball") holds no src/clap/include/clap"
+mv "$deps/clap-unpack"/*/src/clap/include "$include"
+rm -rf "$deps/clap-unpack"
+got=$(version_of "$include") || fail "$(basename "$tarball") has no readable clap/version.h"
+if [ "$got" != "$expected" ]; then
+    rm -rf "$deps/clap"
+    fail "$(basename "$tarball") carries CLAP $got, not $expected: check the plugin against its headers, then change the expected version"
+fi
+echo "CLAP $got headers from $(basename "$tarball")"

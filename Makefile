@@ -155,9 +155,10 @@ test-asan: asan-tree
 		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
-# thread, the audio thread and the update check at once in every host.
-TSAN_TARGETS := velour_plugin_tests velour_update_check_tests
-TSAN_TESTS := ^(plugin|update_check)\.
+# thread, the audio thread and the update check at once in every host; the LV2's
+# instances on several of a host's threads at once.
+TSAN_TARGETS := velour_plugin_tests velour_update_check_tests velour_lv2_threads_test
+TSAN_TESTS := ^(plugin|update_check|lv2_threads)\.
 
 tsan-tree: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread $(call programs,$(TSAN_TARGETS)) >/dev/null

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace vlrp::lv2
 {
@@ -27,14 +28,34 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<Lv2Plugin> Lv2Plugin::make (double sampleRate, const LV2_Feature* const* features)
+namespace
+{
+    // Hosts may make and clean up instances on several threads at once; the
+    // framework's start and end (a plain count in ScopedJuceInitialiser_GUI), its
+    // message thread and the processor's making and ending take turns. Never taken
+    // in run.
+    std::mutex& lifetimeLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+} // namespace
+
+Lv2Plugin* Lv2Plugin::make (double sampleRate, const LV2_Feature* const* features)
 {
     if (! usableSampleRate (sampleRate))
         return nullptr;
     const auto host = readHostFeatures (features);
     if (! host.has_value())
         return nullptr;
-    return std::unique_ptr<Lv2Plugin> (new Lv2Plugin (sampleRate, *host));
+    const std::lock_guard<std::mutex> lock (lifetimeLock());
+    return new Lv2Plugin (sampleRate, *host);
+}
+
+void Lv2Plugin::destroy (Lv2Plugin* instance)
+{
+    const std::lock_guard<std::mutex> lock (lifetimeLock());
+    delete instance;
 }
 
 Lv2Plugin::Lv2Plugin (double sampleRate, const HostFeatures& host)

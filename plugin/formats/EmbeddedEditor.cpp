@@ -1,150 +1,122 @@
 #include "EmbeddedEditor.h"
 
+#include <cmath>
+#include <cstdint>
+
 #if JUCE_LINUX || JUCE_BSD
 namespace juce
 {
-// One step of the framework's Linux message loop (juce_events, juce_linux_Messaging.cpp):
-// dispatches what is ready on its file descriptors and says whether there was any.
+// The framework's own step of its Linux message loop (juce_linux_Messaging.cpp), which
+// its plugin clients call where the host owns the loop.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 #endif
 
 namespace vlrp::formats
 {
-HostDrivenMessageLoop::HostDrivenMessageLoop()
+std::unique_ptr<EmbeddedEditor> EmbeddedEditor::create (juce::AudioProcessor& processor)
 {
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+    return std::unique_ptr<EmbeddedEditor> (new EmbeddedEditor (std::move (editor)));
 }
 
-void HostDrivenMessageLoop::dispatchPending()
+EmbeddedEditor::EmbeddedEditor (std::unique_ptr<juce::AudioProcessorEditor> ownEditor) : editor (std::move (ownEditor))
 {
-    // The panel's thread is the message thread for as long as the panel is open, even
-    // when something else claimed it between two idle calls.
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
-#if JUCE_LINUX || JUCE_BSD
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-#endif
-}
-
-namespace
-{
-    // The component that the host's window holds: the editor sits in its top left
-    // corner at the largest size of its own shape that fits.
-    class EditorHolder final : public juce::Component
-    {
-    public:
-        explicit EditorHolder (std::unique_ptr<juce::AudioProcessorEditor>& editorToHold)
-            : editor (*editorToHold)
-        {
-            setOpaque (true);
-            addAndMakeVisible (editorToHold.release());
-            setSize (editor.getWidth(), editor.getHeight());
-        }
-
-        ~EditorHolder() override { deleteAllChildren(); }
-
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-        void resized() override
-        {
-            const juce::ScopedValueSetter<bool> fitting (fittingEditor, true);
-            const auto fit = fittedSize (getWidth(), getHeight());
-            editor.setBounds (0, 0, fit.x, fit.y);
-        }
-
-        // The editor's size for a window of this size: its own aspect and limits.
-        juce::Point<int> fittedSize (int width, int height) const
-        {
-            auto* limits = editor.getConstrainer();
-            const auto aspect = limits != nullptr && limits->getFixedAspectRatio() > 0.0
-                                    ? limits->getFixedAspectRatio()
-                                    : static_cast<double> (editor.getWidth()) / juce::jmax (1, editor.getHeight());
-            auto fitWidth = juce::jmin (width, static_cast<int> (std::floor (height * aspect)));
-
-            if (limits != nullptr)
-                fitWidth = juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), fitWidth);
-
-            return { fitWidth, juce::roundToInt (fitWidth / aspect) };
-        }
-
-        bool isFittingEditor() const noexcept { return fittingEditor; }
-
-    private:
-        juce::AudioProcessorEditor& editor;
-        bool fittingEditor = false;
-    };
-} // namespace
-
-EmbeddedEditor::EmbeddedEditor (juce::AudioProcessor& processorToEdit, void* parentWindow,
-                                std::function<void (int, int)> sizeWantedCallback)
-    : processor (processorToEdit),
-      sizeWanted (std::move (sizeWantedCallback))
-{
-    std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditorIfNeeded());
-
-    if (made == nullptr)
-        return;
-
-    editor = made.get();
-    holder = std::make_unique<EditorHolder> (made);
     editor->addComponentListener (this);
-
-    holder->setVisible (false);
-    holder->addToDesktop (0, parentWindow);
-    holder->setVisible (true);
-
-    if (sizeWanted)
-        sizeWanted (holder->getWidth(), holder->getHeight());
 }
 
 EmbeddedEditor::~EmbeddedEditor()
 {
-    if (editor == nullptr)
-        return;
-
     editor->removeComponentListener (this);
-    processor.editorBeingDeleted (editor);
-    holder.reset();
+    if (auto* processor = editor->getAudioProcessor())
+        processor->editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+bool EmbeddedEditor::attach (void* nativeParent)
+{
+    if (nativeParent == nullptr)
+        return false;
+    editor->setOpaque (true);
+    editor->addToDesktop (0, nativeParent);
+    editor->setVisible (true);
+    return editor->isOnDesktop();
 }
 
 void* EmbeddedEditor::nativeWindow() const
 {
-    auto* peer = holder != nullptr ? holder->getPeer() : nullptr;
+    auto* peer = editor->getPeer();
     return peer != nullptr ? peer->getNativeHandle() : nullptr;
 }
 
-void EmbeddedEditor::hostResized (int width, int height)
+void EmbeddedEditor::setVisible (bool visible)
 {
-    if (holder == nullptr || width < 1 || height < 1)
-        return;
-
-    const juce::ScopedValueSetter<bool> following (followingHost, true);
-    holder->setSize (width, height);
+    editor->setVisible (visible);
 }
 
-int EmbeddedEditor::getWidth() const noexcept
+void EmbeddedEditor::setScale (double hostScale)
 {
-    return editor != nullptr ? editor->getWidth() : 0;
+    scale = juce::jlimit (0.25, 8.0, hostScale);
+    const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+    editor->setScaleFactor (static_cast<float> (scale));
 }
 
-int EmbeddedEditor::getHeight() const noexcept
+EmbeddedEditor::Size EmbeddedEditor::onScreen (int width, int height) const
 {
-    return editor != nullptr ? editor->getHeight() : 0;
+    return { juce::roundToInt (width * scale), juce::roundToInt (height * scale) };
+}
+
+EmbeddedEditor::Size EmbeddedEditor::size() const
+{
+    return onScreen (editor->getWidth(), editor->getHeight());
+}
+
+EmbeddedEditor::Size EmbeddedEditor::aspect() const
+{
+    const auto* constrainer = editor->getConstrainer();
+    const auto ratio = constrainer != nullptr && constrainer->getFixedAspectRatio() > 0.0
+                           ? constrainer->getFixedAspectRatio()
+                           : static_cast<double> (editor->getWidth()) / juce::jmax (1, editor->getHeight());
+    // Whole numbers for the host: the ratio in thousandths.
+    return { juce::roundToInt (ratio * 1000.0), 1000 };
+}
+
+EmbeddedEditor::Size EmbeddedEditor::adjusted (Size wanted) const
+{
+    const auto* constrainer = editor->getConstrainer();
+    const auto minimum = constrainer != nullptr ? constrainer->getMinimumWidth() : editor->getWidth();
+    const auto maximum = constrainer != nullptr ? constrainer->getMaximumWidth() : editor->getWidth();
+    const auto ratio = static_cast<double> (aspect().width) / aspect().height;
+
+    // The larger of the two the host's box allows, as the aspect is kept.
+    const auto byWidth = wanted.width / scale;
+    const auto byHeight = wanted.height / scale * ratio;
+    const auto width = juce::jlimit (minimum, maximum, static_cast<int> (std::floor (juce::jmin (byWidth, byHeight))));
+    return onScreen (width, juce::roundToInt (width / ratio));
+}
+
+void EmbeddedEditor::setSize (Size wanted)
+{
+    const auto fitted = adjusted (wanted);
+    const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+    editor->setSize (juce::roundToInt (fitted.width / scale), juce::roundToInt (fitted.height / scale));
 }
 
 void EmbeddedEditor::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    // Only a size the editor took by itself goes to the host; one that followed the
-    // host's window stays inside it.
-    if (! wasResized || static_cast<EditorHolder*> (holder.get())->isFittingEditor() || followingHost)
-        return;
+    if (wasResized && ! resizingForHost && onResizedByPanel)
+        onResizedByPanel (size());
+}
 
-    holder->setSize (editor->getWidth(), editor->getHeight());
-
-    if (sizeWanted)
-        sizeWanted (editor->getWidth(), editor->getHeight());
+void EmbeddedEditor::dispatchPendingMessages()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Bounded, so that a panel repainting without pause cannot hold the host's loop.
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+#endif
 }
 } // namespace vlrp::formats

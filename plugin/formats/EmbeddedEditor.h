@@ -7,57 +7,52 @@
 
 namespace vlrp::formats
 {
-// The framework's message loop on a host's GUI thread. A plugin's panel has no loop
-// of its own there: the host calls idle on the thread that made the panel, and each
-// call hands the framework what waits on the display connection and in its message
-// queue (repaints, mouse, timers, async updates), then returns.
-class HostDrivenMessageLoop
-{
-public:
-    // The calling thread becomes the framework's message thread.
-    HostDrivenMessageLoop();
-
-    void dispatchPending();
-
-private:
-    juce::ScopedJuceInitialiser_GUI framework;
-
-    JUCE_DECLARE_NON_COPYABLE (HostDrivenMessageLoop)
-};
-
-// A processor's editor inside a window the host owns (an X11 window on Linux), sized
-// by the editor's own limits. Made, used and destroyed on the host's GUI thread.
+// Velour's panel inside a window a host hands over (an X11 window on Linux, an HWND on
+// Windows), for the formats whose wrapper is ours. Sizes are the host's pixels: the
+// panel's own size times the scale the host asked for. The message thread is the
+// host's main thread; on Linux the framework's messages and window events wait there
+// until the host lets dispatchPendingMessages run them (Windows delivers them through
+// the host's own message loop).
 class EmbeddedEditor : private juce::ComponentListener
 {
 public:
-    // sizeWanted: called with the size the editor took by itself (its starting size,
-    // a notice shown, a drag of its resize corner), which the host's window should take.
-    EmbeddedEditor (juce::AudioProcessor&, void* parentWindow, std::function<void (int width, int height)> sizeWanted);
+    struct Size
+    {
+        int width;
+        int height;
+    };
+
+    // Null when the processor has no panel.
+    static std::unique_ptr<EmbeddedEditor> create (juce::AudioProcessor&);
     ~EmbeddedEditor() override;
 
-    // The window the editor draws in, a child of the parent (null if the processor
-    // made no editor).
+    // Puts the panel into the host's window (false: it could not be put there).
+    bool attach (void* nativeParent);
+    void setVisible (bool visible);
+    // The panel's own window inside the host's, once attached (null before).
     void* nativeWindow() const;
 
-    // The host's window took this size: the editor takes the largest size of its own
-    // shape within its limits that fits, and reports it if that differs.
-    void hostResized (int width, int height);
+    void setScale (double hostScale);
+    Size size() const;
+    // The size nearest to the one asked for that the panel can take (its limits, its aspect).
+    Size adjusted (Size wanted) const;
+    void setSize (Size wanted);
+    Size aspect() const;
 
-    int getWidth() const noexcept;
-    int getHeight() const noexcept;
+    // Called when the panel changes its own size (its corner dragged), in the host's pixels.
+    std::function<void (Size)> onResizedByPanel;
 
-    void idle() { loop.dispatchPending(); }
+    // Runs the messages and window events waiting on the message thread; returns at
+    // once when there are none.
+    static void dispatchPendingMessages();
 
 private:
+    explicit EmbeddedEditor (std::unique_ptr<juce::AudioProcessorEditor>);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    Size onScreen (int width, int height) const;
 
-    HostDrivenMessageLoop loop;
-    juce::AudioProcessor& processor;
-    std::function<void (int, int)> sizeWanted;
-    std::unique_ptr<juce::Component> holder;
-    juce::AudioProcessorEditor* editor = nullptr; // owned by the holder
-    bool followingHost = false;
-
-    JUCE_DECLARE_NON_COPYABLE (EmbeddedEditor)
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    double scale = 1.0;
+    bool resizingForHost = false;
 };
 } // namespace vlrp::formats

@@ -10,10 +10,14 @@
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vlrp::lv2
 {
@@ -28,11 +32,42 @@ namespace
         return nullptr;
     }
 
+    // The host's scale for the panel (ui:scaleFactor), if it sent one.
+    std::optional<float> scaleFactorOf (const LV2_Feature* const* features)
+    {
+        const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+        const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+
+        if (map == nullptr || options == nullptr)
+            return std::nullopt;
+
+        const auto scaleKey = map->map (map->handle, LV2_UI__scaleFactor);
+        const auto floatType = map->map (map->handle, LV2_ATOM__Float);
+
+        for (auto* option = options; option->key != 0; ++option)
+            if (option->key == scaleKey && option->type == floatType && option->size == sizeof (float)
+                && option->value != nullptr)
+            {
+                float scale;
+                std::memcpy (&scale, option->value, sizeof scale);
+                return scale;
+            }
+
+        return std::nullopt;
+    }
+
+    // The thread the host runs the panel on is the framework's message thread while
+    // the panel is open: the host calls the panel from it, idle included.
+    void claimMessageThread()
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
     class Panel
     {
     public:
-        Panel (VelourAudioProcessor* running, void* parentWindow, LV2UI_Write_Function writeFunction,
-               LV2UI_Controller controller, const LV2UI_Resize* hostResize, const LV2UI_Touch* hostTouch)
+        Panel (VelourAudioProcessor* running, LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+               const LV2UI_Touch* hostTouch)
             : ownProcessor (running == nullptr ? std::make_unique<VelourAudioProcessor>() : nullptr),
               processor (running != nullptr ? *running : *ownProcessor),
               ports (
@@ -44,14 +79,45 @@ namespace
             if (hostTouch != nullptr && hostTouch->touch != nullptr)
                 hostTouch->touch (hostTouch->handle, port, grabbed);
               }),
-        editor (processor, parentWindow, [hostResize] (int width, int height) {
-            if (hostResize != nullptr && hostResize->ui_resize != nullptr)
-                hostResize->ui_resize (hostResize->handle, width, height);
-        })
+        editor (formats::EmbeddedEditor::create (processor))
         {
         }
 
-        formats::EmbeddedEditor& embedded() noexcept { return editor; }
+        ~Panel()
+        {
+            claimMessageThread();
+            editor.reset();
+            // The closed window's last events, while the host's loop is still the panel's.
+            formats::EmbeddedEditor::dispatchPendingMessages();
+        }
+
+        // Puts the panel into the host's window at the host's scale, and tells the host
+        // its size now and whenever the panel takes another by itself.
+        bool show (void* parentWindow, std::optional<float> scale, const LV2UI_Resize* hostResize)
+        {
+            if (editor == nullptr)
+                return false;
+
+            const auto askHost = [hostResize] (formats::EmbeddedEditor::Size size) {
+                if (hostResize != nullptr && hostResize->ui_resize != nullptr)
+                    hostResize->ui_resize (hostResize->handle, size.width, size.height);
+            };
+
+            if (scale.has_value() && *scale > 0.0f)
+                editor->setScale (*scale);
+
+            editor->onResizedByPanel = askHost;
+
+            if (! editor->attach (parentWindow))
+                return false;
+
+            askHost (editor->size());
+            return true;
+        }
+
+        void* nativeWindow() const { return editor != nullptr ? editor->nativeWindow() : nullptr; }
+
+        formats::EmbeddedEditor* embedded() noexcept { return editor.get(); }
         PanelPorts& controlPorts() noexcept { return ports; }
 
     private:
@@ -59,7 +125,7 @@ namespace
         std::unique_ptr<VelourAudioProcessor> ownProcessor;
         VelourAudioProcessor& processor;
         PanelPorts ports;
-        formats::EmbeddedEditor editor;
+        std::unique_ptr<formats::EmbeddedEditor> editor;
     };
 
     Panel* panelOf (LV2UI_Handle handle) noexcept
@@ -79,15 +145,16 @@ namespace
 
         try
         {
-            auto panel = std::make_unique<Panel> (instance != nullptr ? &processorOf (instance) : nullptr, parent,
-                                                  writeFunction, controller,
-                                                  static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
+            claimMessageThread();
+            auto panel = std::make_unique<Panel> (instance != nullptr ? &processorOf (instance) : nullptr, writeFunction,
+                                                  controller,
                                                   static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)));
 
-            if (panel->embedded().nativeWindow() == nullptr)
+            if (! panel->show (parent, scaleFactorOf (features),
+                               static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize))))
                 return nullptr;
 
-            *widget = panel->embedded().nativeWindow();
+            *widget = panel->nativeWindow();
             return panel.release();
         }
         catch (...)
@@ -112,15 +179,19 @@ namespace
         }
     }
 
-    int idle (LV2UI_Handle handle)
+    int idle (LV2UI_Handle)
     {
-        panelOf (handle)->embedded().idle();
+        claimMessageThread();
+        formats::EmbeddedEditor::dispatchPendingMessages();
         return 0;
     }
 
+    // The host resized its window: the panel takes the nearest size of its own.
     int resize (LV2UI_Feature_Handle handle, int width, int height)
     {
-        panelOf (handle)->embedded().hostResized (width, height);
+        if (auto* editor = panelOf (handle)->embedded(); editor != nullptr && width > 0 && height > 0)
+            editor->setSize ({ width, height });
+
         return 0;
     }
 

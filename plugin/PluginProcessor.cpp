@@ -181,6 +181,13 @@ void VelourAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     } order;
     state.sort (order, nullptr, true);
 
+    // The raw values are the ones the sound is made from. A format that sets them on
+    // the audio thread without the parameters' listeners (the LV2's control ports)
+    // leaves the tree behind them until the parameter next changes.
+    for (auto child : state)
+        if (const auto index = params::indexOf (child.getProperty ("id").toString().toStdString()))
+            child.setProperty ("value", values[*index]->load (std::memory_order_relaxed), nullptr);
+
     if (const auto xml = state.createXml())
     {
         // Only a panel that was resized says so: states at the starting size stay

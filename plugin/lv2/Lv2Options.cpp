@@ -68,92 +68,48 @@ std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, con
     return {};
 }
 
-std::unique_ptr<InstanceFeatures> InstanceFeatures::from (const LV2_Feature* const* hostFeatures)
+std::optional<HostFeatures> readHostFeatures (const LV2_Feature* const* hostFeatures)
 {
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (hostFeatures, LV2_URID__map));
-    const auto* hostOptions = static_cast<const LV2_Options_Option*> (featureData (hostFeatures, LV2_OPTIONS__options));
     if (map == nullptr || map->map == nullptr)
-        return nullptr;
+        return {};
+
+    HostFeatures result;
+    result.map = map;
+
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (hostFeatures, LV2_OPTIONS__options));
+    if (options == nullptr)
+        return result;
 
     const NumberTypes types { *map };
     const auto maxKey = map->map (map->handle, LV2_BUF_SIZE__maxBlockLength);
-    const auto blockKeys = { maxKey, map->map (map->handle, LV2_BUF_SIZE__minBlockLength),
-                             map->map (map->handle, LV2_BUF_SIZE__nominalBlockLength) };
-    const auto isBlockKey = [&] (LV2_URID key) {
-        for (auto k : blockKeys)
-            if (k == key)
-                return true;
-        return false;
+    const auto nominalKey = map->map (map->handle, LV2_BUF_SIZE__nominalBlockLength);
+    const auto usable = [] (std::optional<std::int64_t> value) {
+        return value.has_value() && *value >= 1 && *value <= kMaxBlockLength;
     };
 
-    std::unique_ptr<InstanceFeatures> result { new InstanceFeatures() };
-    const LV2_Options_Option none { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-    const LV2_Options_Option defaultMaximum { LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (kDefaultMaxBlockLength),
-                                              types.intType, &kDefaultMaxBlockLength };
-    const LV2_Options_Option fromNoHost[] = { defaultMaximum, none };
-    const auto* given = hostOptions != nullptr ? hostOptions : fromNoHost;
-
-    std::size_t count = 0;
-    // The array ends at the first option without a value, as the framework reads it.
-    for (auto* option = given; option->value != nullptr; ++option)
-        ++count;
-    result->values.reserve (count); // the options point into it: it never grows past this
-
-    for (auto* option = given; option->value != nullptr; ++option)
+    std::optional<std::int32_t> maximum, nominal;
+    // The array ends at the first option without a value, as hosts write it.
+    for (auto* option = options; option->value != nullptr; ++option)
     {
-        if (! isBlockKey (option->key))
-        {
-            result->options.push_back (*option);
-            continue;
-        }
-
-        const auto value = wholeNumberOf (*option, types);
-        const bool usable = value.has_value() && *value >= 1 && *value <= kMaxBlockLength;
-
         if (option->key == maxKey)
         {
-            if (! usable || result->maximum != 0)
-                return nullptr; // unreadable, absurd or said twice
-            result->maximum = static_cast<std::int32_t> (*value);
+            const auto value = wholeNumberOf (*option, types);
+            if (! usable (value) || maximum.has_value())
+                return {}; // unreadable, absurd or said twice: the host is not what it says
+            maximum = static_cast<std::int32_t> (*value);
         }
-        else if (! usable)
+        else if (option->key == nominalKey)
         {
-            continue;
+            if (const auto value = wholeNumberOf (*option, types); usable (value))
+                nominal = static_cast<std::int32_t> (*value);
         }
-
-        result->values.push_back (static_cast<std::int32_t> (*value));
-        auto normalised = *option;
-        normalised.size = sizeof (std::int32_t);
-        normalised.type = types.intType;
-        normalised.value = &result->values.back();
-        result->options.push_back (normalised);
     }
 
-    if (result->maximum == 0)
-        return nullptr;
-
-    result->options.push_back (none);
-    result->optionsFeature = { LV2_OPTIONS__options, result->options.data() };
-    result->boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-
-    for (auto* const* feature = hostFeatures; feature != nullptr && *feature != nullptr; ++feature)
-    {
-        const bool isOptions = (*feature)->URI != nullptr && std::strcmp ((*feature)->URI, LV2_OPTIONS__options) == 0;
-        result->features.push_back (isOptions ? &result->optionsFeature : *feature);
-    }
-
-    if (hostOptions == nullptr)
-        result->features.push_back (&result->optionsFeature);
-
-    // Without the host's promise, runs longer than the maximum are cut up before they
-    // reach the framework, which can then be promised them.
-    if (findFeature (hostFeatures, LV2_BUF_SIZE__boundedBlockLength) == nullptr)
-    {
-        result->splitRuns = true;
-        result->features.push_back (&result->boundedFeature);
-    }
-
-    result->features.push_back (nullptr);
+    if (maximum.has_value())
+        result.maxBlockLength = *maximum;
+    else if (nominal.has_value() && *nominal > kDefaultMaxBlockLength)
+        result.maxBlockLength = *nominal;
     return result;
 }
 

@@ -1,27 +1,23 @@
 #pragma once
 
 // What an LV2 host hands the plugin when it creates an instance, read the ways hosts
-// really write it. The framework's LV2 entry takes the maximum block length only as
-// an atom:Int of four bytes and fails on anything else; Audacity, for one, sends an
-// atom:Int of eight. This reads every form that holds a whole number and hands the
-// framework the one it expects.
+// really write it: the block lengths as atom:Int of four or eight bytes (Audacity
+// sends eight), atom:Long, or a float holding a whole number. Runs of any length are
+// served in pieces, so a host that names no maximum gets one of ours.
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace vlrp::lv2
 {
-/** The largest block length an instance is made for: the processor's buffers for
-    it (a few per channel) stay in the tens of megabytes. */
+/** The largest piece an instance is made for: the processor's buffers for it (a few
+    per channel) stay in the tens of megabytes. */
 constexpr std::int64_t kMaxBlockLength = std::int64_t { 1 } << 22;
 
-/** The longest run given to an instance whose host names no maximum block length (it
-    offers no options): the host's longer runs reach it cut into pieces of this. */
+/** The piece length of an instance whose host names no maximum block length. */
 constexpr std::int32_t kDefaultMaxBlockLength = 4096;
 
 /** The rates an instance is made for. */
@@ -41,43 +37,19 @@ struct NumberTypes
     a fraction, or a value that is not finite. */
 std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types);
 
-/** The host's features with the block-length options rewritten as four-byte
-    atom:Ints, and with the options and the promise of bounded runs that the framework
-    insists on added where the host gives none. Everything it points to lives as long
-    as it does. */
-class InstanceFeatures
+/** What an instance is made from. */
+struct HostFeatures
 {
-public:
-    /** Null when no instance can be made from them: no URID map, or options without a
-        maximum block length, or with one that is not a whole number in 1..kMaxBlockLength.
-        A minimum or nominal block length that cannot be read is left out (the
-        framework does not need them). A host without options gets
-        kDefaultMaxBlockLength. */
-    static std::unique_ptr<InstanceFeatures> from (const LV2_Feature* const* hostFeatures);
-
-    /** True when the host did not promise to keep its runs within maxBlockLength(): the
-        instance must be given longer ones in pieces. */
-    bool runsNeedSplitting() const noexcept { return splitRuns; }
-    std::int32_t maxBlockLength() const noexcept { return maximum; }
-
-    InstanceFeatures (const InstanceFeatures&) = delete;
-    InstanceFeatures& operator= (const InstanceFeatures&) = delete;
-    InstanceFeatures (InstanceFeatures&&) = delete;
-    InstanceFeatures& operator= (InstanceFeatures&&) = delete;
-
-    const LV2_Feature* const* get() const noexcept { return features.data(); }
-
-private:
-    InstanceFeatures() = default;
-
-    std::vector<LV2_Options_Option> options;
-    std::vector<std::int32_t> values;
-    LV2_Feature optionsFeature {};
-    LV2_Feature boundedFeature {};
-    std::vector<const LV2_Feature*> features;
-    std::int32_t maximum = 0; // 0 until the host's maximum is read; a second one is refused
-    bool splitRuns = false;
+    const LV2_URID_Map* map = nullptr;
+    /** The longest piece a run is processed in: the host's maximum block length, or
+        without one its nominal length (at least kDefaultMaxBlockLength). */
+    std::int32_t maxBlockLength = kDefaultMaxBlockLength;
 };
+
+/** Nothing when no instance can be made from the host's features: no URID map, or a
+    maximum block length that is not a whole number in 1..kMaxBlockLength, or one said
+    twice. A minimum or nominal length that cannot be read is left out. */
+std::optional<HostFeatures> readHostFeatures (const LV2_Feature* const* hostFeatures);
 
 /** Whether an instance can be made at this rate. */
 bool usableSampleRate (double sampleRate) noexcept;

@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/formats/EmbeddedEditor.h"
 #include "plugin/lv2/Lv2Instance.h"
+#include "plugin/lv2/Lv2MessageThread.h"
 #include "plugin/lv2/Lv2PanelPorts.h"
 
 #include <lv2/core/lv2.h>
@@ -62,6 +63,23 @@ namespace
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     }
+
+    // While any panel is open, the instances' message thread rests and the host's idle
+    // calls run the messages instead: two threads never take messages at once.
+    class HostDrivenMessages
+    {
+    public:
+        HostDrivenMessages()
+        {
+            instancesThread->stop();
+            claimMessageThread();
+        }
+
+        ~HostDrivenMessages() { instancesThread->start(); }
+
+    private:
+        juce::SharedResourcePointer<MessageThread> instancesThread;
+    };
 
     class Panel
     {
@@ -122,6 +140,7 @@ namespace
 
     private:
         juce::ScopedJuceInitialiser_GUI framework;
+        juce::SharedResourcePointer<HostDrivenMessages> hostDriven;
         std::unique_ptr<VelourAudioProcessor> ownProcessor;
         VelourAudioProcessor& processor;
         PanelPorts ports;
@@ -145,7 +164,6 @@ namespace
 
         try
         {
-            claimMessageThread();
             auto panel = std::make_unique<Panel> (instance != nullptr ? &processorOf (instance) : nullptr, writeFunction,
                                                   controller,
                                                   static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)));

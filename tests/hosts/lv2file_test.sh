@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Velour's LV2 in lv2file, Debian's command-line LV2 host, which offers a plugin no
-# options and no bound on its runs: Velour makes its own maximum block length and is
-# given longer runs in pieces. What lv2file writes equals velour-render's output bit
-# for bit, at the defaults and with a factory preset (lv2file restores it through
-# Velour's saved state), whatever block size lv2file works in.
+# options and no bound on its runs: Velour makes its own maximum block length and
+# processes longer runs in pieces. What lv2file writes equals velour-render's output
+# bit for bit, at the defaults, with values on the control ports (-p), with each
+# factory preset (port values and state) and with a user preset saved by the 1.0.1
+# LV2 (state only), whatever block size lv2file works in.
 #
-# usage: lv2file_test.sh LV2_BUNDLE VELOUR_RENDER
+# usage: lv2file_test.sh LV2_BUNDLE VELOUR_RENDER OLD_PRESET_BUNDLE
 set -u
 bundle=$(realpath "$1")
 render=$(realpath "$2")
+old_preset=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 uri=https://velour.example/plugins/velour
 
@@ -22,6 +24,7 @@ export HOME="$work/home"
 export LV2_PATH="$work/lv2"
 mkdir -p "$HOME" "$LV2_PATH"
 ln -s "$bundle" "$LV2_PATH/Velour.lv2"
+ln -s "$old_preset" "$LV2_PATH/old-preset.lv2"
 cd "$work" || exit 1
 
 host_test_input input.wav
@@ -43,9 +46,22 @@ check "lv2file lists Velour" listed
 check "Velour at its defaults in lv2file equals velour-render, bit for bit" lv2file_equals_render defaults --
 check "...in blocks of 100000 frames (each run cut into pieces)" lv2file_equals_render long-blocks -b 100000 --
 check "...in blocks of 1 frame" lv2file_equals_render short-blocks -b 1 --
-check "Drum Pump, restored from Velour's state, equals velour-render --preset" \
-    lv2file_equals_render drum-pump -P "Drum Pump" -- --preset "Drum Pump"
-check "Lo-Fi Sampler likewise" lv2file_equals_render lo-fi-sampler -P "Lo-Fi Sampler" -- --preset "Lo-Fi Sampler"
+# Every parameter away from its default, through the control ports.
+check "control ports (-p) equal velour-render --set, bit for bit" lv2file_equals_render ports \
+    -p cutoff:300 -p resonance:0.15 -p envelopeAmount:0.4 -p threshold:-50 -p outputLevel:-6 \
+    -p bit12:0 -p monoSum:1 -p saturation:0 -p noise:0 -- \
+    --set cutoff=300 --set resonance=0.15 --set envelopeAmount=0.4 --set threshold=-50 --set outputLevel=-6 \
+    --set bit12=0 --set monoSum=1 --set saturation=0 --set noise=0
+check "...out of range and in pieces: clamped as the processor clamps" lv2file_equals_render clamped -b 100000 \
+    -p cutoff:90000 -p resonance:-3 -p outputLevel:40 -- --set cutoff=20000 --set resonance=0.01 --set outputLevel=12
+check "the host's bypass (enabled off) passes the input through" lv2file_equals_render host-bypass -p enabled:0 -- --set bypass=1
+while IFS= read -r preset; do
+    check "factory preset '$preset' equals velour-render --preset" lv2file_equals_render "preset-${preset// /-}" \
+        -P "$preset" -- --preset "$preset"
+done < <("$render" --list-presets | sed 's/  .*//')
+check "a user preset saved by the 1.0.1 LV2 (state only) restores its sound" lv2file_equals_render old-preset \
+    -P "Saved By Velour 1.0.1" -- --set cutoff=300 --set resonance=0.15 --set threshold=-50 --set outputLevel=-6 \
+    --set saturation=0 --set bit12=0
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,222 @@
+#include "Lv2Plugin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vlrp::lv2
+{
+namespace
+{
+    // The key and type the framework's LV2 client stored the state blob under: sessions
+    // and presets saved by every earlier Velour LV2 hold it so.
+    juce::String stateKeyFor (const char* pluginUri)
+    {
+        return juce::String (pluginUri) + ":StateString";
+    }
+
+    bool sameBits (float a, float b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+} // namespace
+
+std::unique_ptr<Lv2Plugin> Lv2Plugin::make (double sampleRate, const LV2_Feature* const* features)
+{
+    if (! usableSampleRate (sampleRate))
+        return nullptr;
+    const auto host = readHostFeatures (features);
+    if (! host.has_value())
+        return nullptr;
+    return std::unique_ptr<Lv2Plugin> (new Lv2Plugin (sampleRate, *host));
+}
+
+Lv2Plugin::Lv2Plugin (double sampleRate, const HostFeatures& host)
+    : velour (std::make_unique<VelourAudioProcessor>()),
+      rate (sampleRate),
+      maxPiece (static_cast<std::uint32_t> (host.maxBlockLength)),
+      mapKeyState (host.map->map (host.map->handle, stateKeyFor (VELOUR_LV2_URI).toRawUTF8())),
+      mapTypeString (host.map->map (host.map->handle, LV2_ATOM__String)),
+      mapTypeSequence (host.map->map (host.map->handle, LV2_ATOM__Sequence)),
+      work (2, static_cast<int> (host.maxBlockLength))
+{
+    auto& state = velour->getValueTreeState();
+    for (std::size_t i = 0; i < params::kCount; ++i)
+    {
+        parameters[i] = state.getParameter (params::kParameters[i].id);
+        rawValues[i] = state.getRawParameterValue (params::kParameters[i].id);
+    }
+    lastRead.fill (std::numeric_limits<float>::quiet_NaN());
+
+    velour->setRateAndBufferSizeDetails (rate, static_cast<int> (maxPiece));
+    velour->prepareToPlay (rate, static_cast<int> (maxPiece));
+}
+
+Lv2Plugin::~Lv2Plugin()
+{
+    velour->releaseResources();
+}
+
+void Lv2Plugin::connect (std::uint32_t port, void* data) noexcept
+{
+    switch (port)
+    {
+        case audioInLeft:
+            audioIn[0] = static_cast<const float*> (data);
+            return;
+        case audioInRight:
+            audioIn[1] = static_cast<const float*> (data);
+            return;
+        case audioOutLeft:
+            audioOut[0] = static_cast<float*> (data);
+            return;
+        case audioOutRight:
+            audioOut[1] = static_cast<float*> (data);
+            return;
+        case atomIn:
+            return; // nothing is read from it
+        case atomOut:
+            eventsOut = static_cast<LV2_Atom_Sequence*> (data);
+            return;
+        case latency:
+            latencyOut = static_cast<float*> (data);
+            return;
+        case freeWheeling:
+            return;
+        case enabled:
+            enabledIn = static_cast<const float*> (data);
+            return;
+        default:
+            break;
+    }
+    if (isControlPort (port))
+        controls[parameterOf (port)] = static_cast<const float*> (data);
+}
+
+void Lv2Plugin::activate()
+{
+    // A fresh start: the filters, envelopes and smoothers from rest, as a host expects
+    // after it (re)starts the instance.
+    velour->prepareToPlay (rate, static_cast<int> (maxPiece));
+}
+
+void Lv2Plugin::setParameter (std::size_t index, float value) noexcept
+{
+    // As any host sets it, through the parameter's normalised value, so that the
+    // processor holds the value other formats and the renderer give it; without the
+    // parameter's listeners, which lock and post messages. The raw value is what the
+    // chain and the saved state read.
+    auto& parameter = *parameters[index];
+    parameter.setValue (parameter.convertTo0to1 (params::sanitised (params::kParameters[index], value)));
+    rawValues[index]->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
+}
+
+void Lv2Plugin::readControlPorts() noexcept
+{
+    for (std::size_t i = 0; i < params::kCount; ++i)
+    {
+        if (controls[i] == nullptr)
+            continue;
+        const float value = *controls[i];
+        if (takeAsReadAtNextRun[i])
+        {
+            takeAsReadAtNextRun[i] = false;
+            lastRead[i] = value;
+            continue;
+        }
+        if (sameBits (value, lastRead[i]))
+            continue;
+        lastRead[i] = value;
+        setParameter (i, value);
+    }
+}
+
+void Lv2Plugin::run (std::uint32_t frames) noexcept
+{
+    readControlPorts();
+
+    if (latencyOut != nullptr)
+        *latencyOut = 0.0f;
+    writeNoEvents();
+
+    const bool hostBypass = enabledIn != nullptr && ! (*enabledIn > 0.5f);
+    for (std::uint32_t done = 0; done < frames;)
+    {
+        const auto piece = std::min (frames - done, maxPiece);
+        processPiece (done, piece, hostBypass);
+        done += piece;
+    }
+}
+
+void Lv2Plugin::processPiece (std::uint32_t offset, std::uint32_t frames, bool hostBypass) noexcept
+{
+    // Through buffers of our own: a host may give the same buffer as an input and an
+    // output, or leave a port unconnected.
+    const auto bytes = frames * sizeof (float);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto* into = work.getWritePointer (channel);
+        if (const auto* from = audioIn[static_cast<std::size_t> (channel)])
+            std::memcpy (into, from + offset, bytes);
+        else
+            std::memset (into, 0, bytes);
+    }
+
+    if (! hostBypass)
+    {
+        juce::AudioBuffer<float> piece (work.getArrayOfWritePointers(), 2, static_cast<int> (frames));
+        velour->processBlock (piece, noMidi);
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        if (auto* to = audioOut[static_cast<std::size_t> (channel)])
+            std::memcpy (to + offset, work.getReadPointer (channel), bytes);
+}
+
+void Lv2Plugin::writeNoEvents() noexcept
+{
+    // The host gave room for events: an empty sequence says there are none.
+    if (eventsOut == nullptr || eventsOut->atom.size < sizeof (LV2_Atom_Sequence_Body))
+        return;
+    eventsOut->atom.type = mapTypeSequence;
+    eventsOut->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    eventsOut->body.unit = 0;
+    eventsOut->body.pad = 0;
+}
+
+LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    juce::MemoryBlock blob;
+    velour->getStateInformation (blob);
+    const auto text = blob.toBase64Encoding();
+    return store (handle, mapKeyState, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, mapTypeString,
+                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    std::size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+    const auto* data = retrieve (handle, mapKeyState, &size, &type, &flags);
+    if (data == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != mapTypeString)
+        return LV2_STATE_ERR_BAD_TYPE;
+
+    // The stored text may or may not end in its terminating zero.
+    const auto* text = static_cast<const char*> (data);
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (strnlen (text, size)))))
+        return LV2_STATE_ERR_UNKNOWN;
+    velour->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    // Restores never overlap a run: the ports can be read here.
+    for (std::size_t i = 0; i < params::kCount; ++i)
+    {
+        takeAsReadAtNextRun[i] = controls[i] == nullptr;
+        if (controls[i] != nullptr)
+            lastRead[i] = *controls[i];
+    }
+    return LV2_STATE_SUCCESS;
+}
+} // namespace vlrp::lv2

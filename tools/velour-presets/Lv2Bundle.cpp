@@ -1,0 +1,265 @@
+#include "Lv2Bundle.h"
+
+#include "plugin/FactoryPresets.h"
+#include "plugin/ParameterTable.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/lv2/Lv2Ports.h"
+#include "plugin/lv2/Lv2UiDescription.h"
+
+#include <cstdio>
+
+namespace vlrp::bundle
+{
+namespace
+{
+    const char* const kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                                  "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                                  "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                                  "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                                  "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                  "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                                  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+    juce::String presetUri (const Lv2Names& names, const FactoryPreset& preset)
+    {
+        return names.uri + ":preset:" + juce::String (presetSlug (preset.name));
+    }
+
+    juce::String stateOf (const FactoryPreset& preset)
+    {
+        VelourAudioProcessor processor { nullptr, "" };
+        applyFactoryPreset (processor.getValueTreeState(), preset);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state.toBase64Encoding();
+    }
+
+    juce::String port (const juce::String& body)
+    {
+        return "\t[\n" + body + "\t]";
+    }
+
+    juce::String audioPort (bool input, int index, int channel)
+    {
+        const juce::String direction = input ? "In" : "Out";
+        return port ("\t\ta lv2:" + direction + "putPort , lv2:AudioPort ;\n"
+                                                "\t\tlv2:index "
+                     + juce::String (index) + " ;\n"
+                                              "\t\tlv2:symbol \"audio_"
+                     + direction.toLowerCase() + "_" + juce::String (channel) + "\" ;\n"
+                                                                                "\t\tlv2:name \"Audio "
+                     + direction + " " + juce::String (channel) + "\" ;\n");
+    }
+
+    // Kept where every earlier Velour LV2 had them, so that the ports after them keep
+    // their indices in sessions; optional, and nothing is read from them.
+    juce::String eventPort (bool input, int index)
+    {
+        const juce::String direction = input ? "In" : "Out";
+        return port ("\t\ta lv2:" + direction + "putPort , atom:AtomPort ;\n"
+                                                "\t\tatom:bufferType atom:Sequence ;\n"
+                                                "\t\tlv2:index "
+                     + juce::String (index) + " ;\n"
+                                              "\t\tlv2:symbol \""
+                     + direction.toLowerCase() + "\" ;\n"
+                                                 "\t\tlv2:name \""
+                     + direction + "\" ;\n"
+                                   "\t\tlv2:portProperty lv2:connectionOptional , pprop:notOnGUI ;\n");
+    }
+
+    juce::String hostControlPorts()
+    {
+        return port ("\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+                     "\t\tlv2:index "
+                     + juce::String (lv2::latency) + " ;\n"
+                                                     "\t\tlv2:symbol \"latency\" ;\n"
+                                                     "\t\tlv2:name \"Latency\" ;\n"
+                                                     "\t\tlv2:designation lv2:latency ;\n"
+                                                     "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
+                                                     "\t\tunits:unit units:frame ;\n")
+               + " ,\n"
+               + port ("\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+                       "\t\tlv2:index "
+                       + juce::String (lv2::freeWheeling) + " ;\n"
+                                                            "\t\tlv2:symbol \"freeWheeling\" ;\n"
+                                                            "\t\tlv2:name \"Free Wheeling\" ;\n"
+                                                            "\t\tlv2:designation lv2:freeWheeling ;\n"
+                                                            "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+                                                            "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n")
+               + " ,\n"
+               + port ("\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+                       "\t\tlv2:index "
+                       + juce::String (lv2::enabled) + " ;\n"
+                                                       "\t\tlv2:symbol \"enabled\" ;\n"
+                                                       "\t\tlv2:name \"Enabled\" ;\n"
+                                                       "\t\tlv2:designation lv2:enabled ;\n"
+                                                       "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+                                                       "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n");
+    }
+
+    juce::String parameterPort (std::size_t index)
+    {
+        const auto& spec = params::kParameters[index];
+        juce::String body;
+        body << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+             << "\t\tlv2:index " << juce::String (lv2::controlPortOf (index)) << " ;\n"
+             << "\t\tlv2:symbol \"" << spec.id << "\" ;\n"
+             << "\t\tlv2:name " << turtleString (spec.name) << " ;\n"
+             << "\t\tlv2:default " << turtleNumber (spec.defaultValue) << " ;\n"
+             << "\t\tlv2:minimum " << turtleNumber (spec.minimum) << " ;\n"
+             << "\t\tlv2:maximum " << turtleNumber (spec.maximum) << " ;\n";
+
+        if (spec.unit == params::Unit::hertz)
+            body << "\t\tunits:unit units:hz ;\n";
+        else if (spec.unit == params::Unit::decibels)
+            body << "\t\tunits:unit units:db ;\n";
+
+        if (spec.isToggle())
+            body << "\t\tlv2:portProperty lv2:toggled ;\n";
+        else if (spec.skew != 1.0f)
+            body << "\t\tlv2:portProperty pprop:logarithmic ;\n";
+
+        juce::StringArray marks;
+        for (const auto& mark : params::kMarkedValues)
+            if (mark.parameter == index)
+                marks.add ("\t\t\trdfs:label " + turtleString (params::valueToText (spec, mark.value)) + " ;\n"
+                           + "\t\t\trdf:value " + turtleNumber (mark.value) + " ;\n");
+        if (! marks.isEmpty())
+            body << "\t\tlv2:scalePoint [\n"
+                 << marks.joinIntoString ("\t\t] , [\n") << "\t\t] ;\n";
+
+        return port (body);
+    }
+} // namespace
+
+juce::String turtleNumber (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", static_cast<double> (value));
+    juce::String number (text);
+    // A decimal, not an integer: the ports' values are floats.
+    if (! number.containsAnyOf (".eE"))
+        number << ".0";
+    return number;
+}
+
+juce::String turtleString (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+juce::String manifestTtl (const Lv2Names& names, const juce::StringArray& moreEntries)
+{
+    juce::String ttl;
+    ttl << kPrefixes;
+    ttl << "<" << names.uri << ">\n"
+        << "\ta lv2:Plugin ;\n"
+        << "\tlv2:binary <" << names.binary << "> ;\n"
+        << "\trdfs:seeAlso <dsp.ttl> .\n\n";
+
+    for (const auto& entry : moreEntries)
+        ttl << entry << "\n";
+
+    for (const auto& preset : factoryPresets())
+        ttl << "<" << presetUri (names, preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << names.uri << "> ;\n"
+            << "\trdfs:seeAlso <presets.ttl> .\n\n";
+    return ttl;
+}
+
+juce::String dspTtl (const Lv2Names& names)
+{
+    juce::StringArray ports { audioPort (true, lv2::audioInLeft, 1), audioPort (true, lv2::audioInRight, 2),
+                              audioPort (false, lv2::audioOutLeft, 1), audioPort (false, lv2::audioOutRight, 2),
+                              eventPort (true, lv2::atomIn), eventPort (false, lv2::atomOut), hostControlPorts() };
+    for (std::size_t i = 0; i < params::kCount; ++i)
+        ports.add (parameterPort (i));
+
+    juce::String ttl;
+    ttl << kPrefixes;
+    // The property the state is saved under, as sessions and presets hold it.
+    ttl << "<" << names.stateKey << ">\n"
+        << "\ta rdf:Property ;\n"
+        << "\trdfs:label \"Velour state\" ;\n"
+        << "\trdfs:comment \"The processor's saved state, in base64.\" ;\n"
+        << "\trdfs:range atom:String .\n\n";
+
+    ttl << "<" << names.uri << ">\n"
+        << "\ta lv2:Plugin , lv2:LowpassPlugin , doap:Project ;\n"
+        << "\tdoap:name \"Velour\" ;\n"
+        << "\tdoap:maintainer [\n"
+        << "\t\ta foaf:Person ;\n"
+        << "\t\tfoaf:name \"Velour\" ;\n"
+        << "\t\tfoaf:homepage <https://velour.example> ;\n"
+        << "\t] ;\n"
+        << "\tlv2:minorVersion " << names.minorVersion << " ;\n"
+        << "\tlv2:microVersion " << names.microVersion << " ;\n"
+        << "\tlv2:requiredFeature urid:map ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
+        << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
+        << "\tlv2:extensionData state:interface ;\n"
+        << "\tlv2:port\n"
+        << ports.joinIntoString (" ,\n") << " .\n";
+    return ttl;
+}
+
+juce::String presetsTtl (const Lv2Names& names)
+{
+    juce::String ttl;
+    ttl << kPrefixes;
+
+    for (const auto& preset : factoryPresets())
+    {
+        juce::StringArray values;
+        for (const auto& [id, value] : preset.values)
+            values.add ("\t\tlv2:symbol \"" + juce::String (id) + "\" ;\n\t\tpset:value " + turtleNumber (value) + " ;\n");
+
+        ttl << "<" << presetUri (names, preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << names.uri << "> ;\n"
+            << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name.c_str())) << " ;\n"
+            << "\trdfs:comment " << turtleString (juce::String::fromUTF8 (preset.description.c_str())) << " ;\n"
+            << "\tlv2:port [\n"
+            << values.joinIntoString ("\t] , [\n") << "\t] ;\n"
+            << "\tstate:state [\n"
+            << "\t\t<" << names.stateKey << "> \"" << stateOf (preset) << "\"\n"
+            << "\t] .\n\n";
+    }
+    return ttl;
+}
+
+juce::String uiManifestEntry (const Lv2Names& names)
+{
+    const auto uiUri = juce::String (lv2::uiUriOf (names.uri.toStdString()));
+    juce::String ttl;
+    ttl << "<" << names.uri << ">\n"
+        << "\tui:ui <" << uiUri << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n\n"
+        << "<" << uiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary <" << names.binary << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n";
+    return ttl;
+}
+
+juce::String uiTtl (const Lv2Names& names)
+{
+    return juce::String (kPrefixes) + juce::String (lv2::uiDescription (names.uri.toStdString(), names.binary.toStdString()));
+}
+
+std::vector<TurtleFile> bundleFiles (const Lv2Names& names)
+{
+    return { { "manifest.ttl", manifestTtl (names, { uiManifestEntry (names) }) },
+             { "dsp.ttl", dspTtl (names) },
+             { "presets.ttl", presetsTtl (names) },
+             { "ui.ttl", uiTtl (names) } };
+}
+} // namespace vlrp::bundle

@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 BUILD_PACKAGES := cmake g++ make pkg-config python3 dpkg-dev juce-modules-source nlohmann-json3-dev \
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
-TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity xvfb xauth x11-utils xdotool imagemagick sox \
+TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity qtractor xvfb xauth x11-utils xdotool imagemagick sox \
 	clang-14 libclang-rt-14-dev llvm-14 clang-format-14 python3 procps file
 RUN_PACKAGES := xvfb
 

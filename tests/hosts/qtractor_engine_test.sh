@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Qtractor starts its audio engine on a machine without an ALSA sequencer once the
+# stand-in is preloaded: its master bus shows on the private JACK server.
+#
+# usage: qtractor_engine_test.sh ALSA_SEQ_STUB
+set -u
+stub="$1"
+private_folders=(/dev/shm)
+source "$(dirname "$0")/../support/private_folders.sh"
+work=$(mktemp -d)
+source "$(dirname "$0")/../support/checks.sh"
+source "$(dirname "$0")/../support/qtractor.sh"
+trap 'stop_qtractor_world; rm -rf "$work"' EXIT
+
+qtractor_world "$stub" || { echo "FAIL: no JACK server or X server"; exit 1; }
+check "Qtractor's engine registers its master bus on JACK" start_qtractor
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

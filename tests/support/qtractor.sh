@@ -1,0 +1,70 @@
+# Qtractor in a world of its own, for the host tests. Sourced after `work` (a scratch
+# folder) is set and after private_folders.sh (JACK's registry in /dev/shm):
+#   qtractor_world STUB         a private HOME in $work/home, a JACK dummy server of its
+#                               own (48 kHz, 256 frames) and an X server of its own
+#   start_qtractor [ARGS...]    Qtractor with the ALSA sequencer stand-in STUB preloaded
+#                               (libalsa_seq_stub.so), its engine's JACK ports waited for;
+#                               its process id in qtractor_pid, its output in $work/qtractor.log
+#   stop_qtractor               Qtractor stopped by process id
+#   stop_qtractor_world         everything started here stopped, Qtractor first
+# Qtractor will not start its engine without an ALSA sequencer, which these machines
+# lack: the stand-in's calls all succeed and no event ever comes. Its audio goes
+# through JACK alone.
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+qtractor_pid=""
+qtractor_jackd_pid=""
+qtractor_xvfb_pid=""
+
+qtractor_world()   # qtractor_world STUB
+{
+    qtractor_stub="$1"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export JACK_DEFAULT_SERVER="velour-qtractor-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    qtractor_jackd_pid=$!
+    local _
+    for _ in $(seq 100); do timeout 10 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    timeout 10 jack_lsp >/dev/null 2>&1 || { tail -5 "$work/jackd.log"; return 1; }
+    start_xvfb "$work/xvfb.log" || return 1
+    qtractor_xvfb_pid="$xvfb_pid"
+}
+
+qtractor_has_engine() { timeout 10 jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_1$'; }
+
+start_qtractor()   # start_qtractor [ARGS...]
+{
+    LD_PRELOAD="$qtractor_stub${LD_PRELOAD:+:$LD_PRELOAD}" qtractor "$@" >>"$work/qtractor.log" 2>&1 &
+    qtractor_pid=$!
+    local _
+    for _ in $(seq 300); do
+        qtractor_has_engine && return 0
+        kill -0 "$qtractor_pid" 2>/dev/null || { tail -20 "$work/qtractor.log"; return 1; }
+        sleep 0.1
+    done
+    tail -20 "$work/qtractor.log"
+    return 1
+}
+
+stop_qtractor()
+{
+    [ -n "$qtractor_pid" ] || return 0
+    kill "$qtractor_pid" 2>/dev/null
+    local _
+    for _ in $(seq 100); do kill -0 "$qtractor_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$qtractor_pid" 2>/dev/null
+    wait "$qtractor_pid" 2>/dev/null
+    qtractor_pid=""
+}
+
+stop_qtractor_world()
+{
+    # Qtractor first: a JACK server stopped while a client is attached waits for it and
+    # then leaves without deregistering.
+    stop_qtractor
+    [ -n "$qtractor_jackd_pid" ] && { kill "$qtractor_jackd_pid" 2>/dev/null; wait "$qtractor_jackd_pid" 2>/dev/null; }
+    [ -n "$qtractor_xvfb_pid" ] && { kill "$qtractor_xvfb_pid" 2>/dev/null; wait "$qtractor_xvfb_pid" 2>/dev/null; }
+    qtractor_jackd_pid="" qtractor_xvfb_pid=""
+}

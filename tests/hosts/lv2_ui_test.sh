@@ -31,7 +31,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export JACK_DEFAULT_SERVER="velour-lv2-ui-$$" JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 jackd_pid="" xvfb_pid="" host_pid=""
-failures=0
+source "$(dirname "$0")/../support/checks.sh"
 
 stop_host()
 {
@@ -52,22 +52,8 @@ cleanup()
 trap cleanup EXIT
 
 die() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -20 "$log"; done; exit 1; }
-check()   # check WHAT COMMAND...
-{
-    local what="$1"
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 calc() { python3 -c "from math import *; print($1)"; }
 above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
-
-# Waits for a condition, up to 30 s; a fault is the only thing that takes that long.
-wait_until()
-{
-    local _
-    for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 
 # The panel's own window: the deepest window of the panel's shape (920:421) on the
 # screen, as "X Y WIDTH HEIGHT" in screen pixels.
@@ -130,6 +116,7 @@ cutoff_knob=(122 185)
 cutoff_readout=(70 287 112 28)
 threshold_readout=(678 287 112 28)
 bypass_lamp=(403 374 16 16)
+meter=(715 25 165 23)
 
 # --- jalv.gtk3 -------------------------------------------------------------------------
 jalv_ports() { [ "$(timeout 10 jack_lsp 2>/dev/null | grep -c '^Velour:audio_')" -ge 4 ]; }
@@ -154,6 +141,13 @@ distance=$(distance_from_artwork jalv-defaults.png)
 echo "jalv: panel's distance from its artwork $distance"
 check "jalv shows the panel at 80 % of its design size" [ "$pw" = 736 ]
 check "jalv shows Velour's panel, not a blank window" above 0.06 "$distance"
+
+# The meter follows the running processor: a loud tone lights its lamps.
+"$helper" tone 1000 -3 4 >/dev/null &
+tone_pid=$!
+lit() { screenshot jalv-meter.png && [ "$(changed_pixels jalv-defaults.png jalv-meter.png "$(region "${meter[@]}")")" -gt 50 ]; }
+check "the meter lights with a tone through the plugin" wait_until lit
+wait "$tone_pid"
 stop_host
 
 start_jalv -c cutoff=50 -c envelopeAmount=0

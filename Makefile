@@ -10,6 +10,7 @@ BUILD_PACKAGES := cmake g++ make pkg-config python3 dpkg-dev juce-modules-source
 	libgtest-dev libbenchmark-dev libcurl4-openssl-dev libjack-jackd2-dev libasound2-dev \
 	libfreetype-dev libfontconfig1-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev lv2-dev libmpfr-dev
 TEST_PACKAGES := jackd2 jack-tools jalv lilv-utils lv2file audacity qtractor xvfb xauth x11-utils xdotool imagemagick sox \
+	sordi ecasound ffmpeg gstreamer1.0-plugins-bad gstreamer1.0-tools \
 	clang-14 libclang-rt-14-dev llvm-14 clang-format-14 python3 procps file
 RUN_PACKAGES := xvfb
 
@@ -154,9 +155,10 @@ test-asan: asan-tree
 		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
-# thread, the audio thread and the update check at once in every host.
-TSAN_TARGETS := velour_plugin_tests velour_update_check_tests
-TSAN_TESTS := ^(plugin|update_check)\.
+# thread, the audio thread and the update check at once in every host; the LV2's
+# instances on several of a host's threads at once.
+TSAN_TARGETS := velour_plugin_tests velour_update_check_tests velour_lv2_threads_test
+TSAN_TESTS := ^(plugin|update_check|lv2_threads)\.
 
 tsan-tree: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread $(call programs,$(TSAN_TARGETS)) >/dev/null

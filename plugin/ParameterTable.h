@@ -77,22 +77,6 @@ inline constexpr std::array<ParameterSpec, kCount> kParameters { {
 } };
 // clang-format on
 
-// Values that a host's generic control marks with their text (LV2 scale points): the
-// ends of the threshold's travel and the output's, and unity gain.
-struct MarkedValue
-{
-    std::size_t parameter;
-    float value;
-};
-
-inline constexpr std::array<MarkedValue, 5> kMarkedValues { {
-    { thresholdIndex, kParameters[thresholdIndex].minimum },
-    { thresholdIndex, kParameters[thresholdIndex].maximum },
-    { outputLevelIndex, kParameters[outputLevelIndex].minimum },
-    { outputLevelIndex, 0.0f },
-    { outputLevelIndex, kParameters[outputLevelIndex].maximum },
-} };
-
 // The index of the parameter with this ID, or nothing.
 std::optional<std::size_t> indexOf (std::string_view id) noexcept;
 

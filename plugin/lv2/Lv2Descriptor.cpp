@@ -16,7 +16,7 @@ Lv2Plugin& pluginOf (LV2_Handle instance) noexcept
 
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
 {
-    return Lv2Plugin::make (sampleRate, features).release();
+    return Lv2Plugin::make (sampleRate, features);
 }
 
 LV2_State_Status save (LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
@@ -44,7 +44,7 @@ const LV2_Descriptor descriptor {
     [] (LV2_Handle instance) { pluginOf (instance).activate(); },
     [] (LV2_Handle instance, uint32_t frames) { pluginOf (instance).run (frames); },
     [] (LV2_Handle) {},
-    [] (LV2_Handle instance) { delete &pluginOf (instance); },
+    [] (LV2_Handle instance) { Lv2Plugin::destroy (&pluginOf (instance)); },
     extensionData,
 };
 } // namespace

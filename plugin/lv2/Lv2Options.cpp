@@ -70,13 +70,12 @@ std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, con
 
 std::optional<HostFeatures> readHostFeatures (const LV2_Feature* const* hostFeatures)
 {
+    HostFeatures result;
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (hostFeatures, LV2_URID__map));
     if (map == nullptr || map->map == nullptr)
-        return {};
+        return result; // options cannot be read without it, nor a state saved
 
-    HostFeatures result;
     result.map = map;
-
     const auto* options = static_cast<const LV2_Options_Option*> (featureData (hostFeatures, LV2_OPTIONS__options));
     if (options == nullptr)
         return result;

@@ -40,15 +40,15 @@ std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, con
 /** What an instance is made from. */
 struct HostFeatures
 {
-    const LV2_URID_Map* map = nullptr;
+    const LV2_URID_Map* map = nullptr; // null from a host without one (lv2apply)
     /** The longest piece a run is processed in: the host's maximum block length, or
         without one its nominal length (at least kDefaultMaxBlockLength). */
     std::int32_t maxBlockLength = kDefaultMaxBlockLength;
 };
 
-/** Nothing when no instance can be made from the host's features: no URID map, or a
-    maximum block length that is not a whole number in 1..kMaxBlockLength, or one said
-    twice. A minimum or nominal length that cannot be read is left out. */
+/** Nothing when no instance can be made from the host's features: a maximum block
+    length that is not a whole number in 1..kMaxBlockLength, or one said twice. A
+    minimum or nominal length that cannot be read is left out. */
 std::optional<HostFeatures> readHostFeatures (const LV2_Feature* const* hostFeatures);
 
 /** Whether an instance can be made at this rate. */

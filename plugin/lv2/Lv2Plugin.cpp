@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace vlrp::lv2
 {
@@ -15,29 +16,55 @@ namespace
         return juce::String (pluginUri) + ":StateString";
     }
 
+    // 0 (no URID) from a host without a map: no state then, and no events.
+    LV2_URID urid (const HostFeatures& host, const char* uri)
+    {
+        return host.map != nullptr ? host.map->map (host.map->handle, uri) : 0;
+    }
+
     bool sameBits (float a, float b) noexcept
     {
         return std::memcmp (&a, &b, sizeof (float)) == 0;
     }
 } // namespace
 
-std::unique_ptr<Lv2Plugin> Lv2Plugin::make (double sampleRate, const LV2_Feature* const* features)
+namespace
+{
+    // Hosts may make and clean up instances on several threads at once; the
+    // framework's start and end (a plain count in ScopedJuceInitialiser_GUI), its
+    // message thread and the processor's making and ending take turns. Never taken
+    // in run.
+    std::mutex& lifetimeLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+} // namespace
+
+Lv2Plugin* Lv2Plugin::make (double sampleRate, const LV2_Feature* const* features)
 {
     if (! usableSampleRate (sampleRate))
         return nullptr;
     const auto host = readHostFeatures (features);
     if (! host.has_value())
         return nullptr;
-    return std::unique_ptr<Lv2Plugin> (new Lv2Plugin (sampleRate, *host));
+    const std::lock_guard<std::mutex> lock (lifetimeLock());
+    return new Lv2Plugin (sampleRate, *host);
+}
+
+void Lv2Plugin::destroy (Lv2Plugin* instance)
+{
+    const std::lock_guard<std::mutex> lock (lifetimeLock());
+    delete instance;
 }
 
 Lv2Plugin::Lv2Plugin (double sampleRate, const HostFeatures& host)
     : velour (std::make_unique<VelourAudioProcessor>()),
       rate (sampleRate),
       maxPiece (static_cast<std::uint32_t> (host.maxBlockLength)),
-      mapKeyState (host.map->map (host.map->handle, stateKeyFor (VELOUR_LV2_URI).toRawUTF8())),
-      mapTypeString (host.map->map (host.map->handle, LV2_ATOM__String)),
-      mapTypeSequence (host.map->map (host.map->handle, LV2_ATOM__Sequence)),
+      mapKeyState (urid (host, stateKeyFor (VELOUR_LV2_URI).toRawUTF8())),
+      mapTypeString (urid (host, LV2_ATOM__String)),
+      mapTypeSequence (urid (host, LV2_ATOM__Sequence)),
       work (2, static_cast<int> (host.maxBlockLength))
 {
     auto& state = velour->getValueTreeState();
@@ -176,7 +203,7 @@ void Lv2Plugin::processPiece (std::uint32_t offset, std::uint32_t frames, bool h
 void Lv2Plugin::writeNoEvents() noexcept
 {
     // The host gave room for events: an empty sequence says there are none.
-    if (eventsOut == nullptr || eventsOut->atom.size < sizeof (LV2_Atom_Sequence_Body))
+    if (eventsOut == nullptr || mapTypeSequence == 0 || eventsOut->atom.size < sizeof (LV2_Atom_Sequence_Body))
         return;
     eventsOut->atom.type = mapTypeSequence;
     eventsOut->atom.size = sizeof (LV2_Atom_Sequence_Body);
@@ -186,6 +213,8 @@ void Lv2Plugin::writeNoEvents() noexcept
 
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
+    if (mapKeyState == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
     juce::MemoryBlock blob;
     velour->getStateInformation (blob);
     const auto text = blob.toBase64Encoding();
@@ -195,6 +224,8 @@ LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Hand
 
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
+    if (mapKeyState == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
     std::size_t size = 0;
     std::uint32_t type = 0, flags = 0;
     const auto* data = retrieve (handle, mapKeyState, &size, &type, &flags);

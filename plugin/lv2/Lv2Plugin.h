@@ -31,10 +31,10 @@ namespace vlrp::lv2
 class Lv2Plugin
 {
 public:
-    /** Null when no instance can be made from what the host offers. */
-    static std::unique_ptr<Lv2Plugin> make (double sampleRate, const LV2_Feature* const* features);
-
-    ~Lv2Plugin();
+    /** Null when no instance can be made from what the host offers; else one that
+        destroy() ends. Either may be called on any thread, at any time. */
+    static Lv2Plugin* make (double sampleRate, const LV2_Feature* const* features);
+    static void destroy (Lv2Plugin* instance);
 
     void connect (std::uint32_t port, void* data) noexcept;
     void activate();
@@ -50,6 +50,7 @@ public:
 
 private:
     Lv2Plugin (double sampleRate, const HostFeatures& host);
+    ~Lv2Plugin();
 
     void readControlPorts() noexcept;
     void setParameter (std::size_t index, float value) noexcept;

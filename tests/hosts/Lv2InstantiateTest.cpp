@@ -1,23 +1,24 @@
 // The built LV2 binary's entry point, as hosts call it, over the ways hosts pass the
-// block lengths: the forms that hold a usable whole number make an instance, the
-// rest make none (null to the host), and nothing crashes. A host that gives no
-// options or no bound on its runs is served in pieces, with the same sound and
-// nothing allocated.
+// block lengths: the forms that hold a usable whole number make an instance, a host
+// that names none gets the plugin's own maximum, the unreadable ones make none (null
+// to the host), and nothing crashes. Runs of every length, from hosts with and
+// without a bound, give the same sound, and no run allocates.
 //
 //   velour_lv2_instantiate_test PATH/TO/libVelour.so
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include "plugin/ParameterTable.h"
+#include "plugin/lv2/Lv2Ports.h"
 #include "tests/support/AllocationHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -125,8 +126,8 @@ TEST (Lv2Instantiate, ReadsTheBlockLengthInEveryFormHostsUse)
         { "atom:Double holding a whole number", { { maxBlock, as<double> (atomDouble, 2048.0) } }, true },
         { "the largest block length taken", { { maxBlock, as<int32_t> (atomInt, 1 << 22) } }, true },
         { "an unreadable nominal length is left out", { { maxBlock, as<int32_t> (atomInt, 512) }, { nominalBlock, as<double> (atomDouble, 0.5) } }, true },
-        { "missing", {}, false },
-        { "only a nominal length", { { nominalBlock, as<int32_t> (atomInt, 512) } }, false },
+        { "missing: the plugin's own maximum", {}, true },
+        { "only a nominal length", { { nominalBlock, as<int32_t> (atomInt, 512) } }, true },
         { "a type nobody knows", { { maxBlock, as<int32_t> (nullptr, 512) } }, false },
         { "a string", { { maxBlock, Value { LV2_ATOM__String, { '5', '1', '2', 0 } } } }, false },
         { "atom:Int of 2 bytes", { { maxBlock, as<int16_t> (atomInt, 512) } }, false },
@@ -161,8 +162,12 @@ TEST (Lv2Instantiate, RefusesRatesAndHostsItCannotServe)
         EXPECT_EQ (instantiate (options, rate), nullptr);
     }
 
+    // lv2apply offers no feature at all: the plugin runs, without a state.
     const LV2_Feature* nothing[] = { nullptr };
-    EXPECT_EQ (descriptor()->instantiate (descriptor(), 48000.0, "/nowhere/", nothing), nullptr) << "no URID map";
+    if (auto* bare = descriptor()->instantiate (descriptor(), 48000.0, "/nowhere/", nothing))
+        descriptor()->cleanup (bare);
+    else
+        ADD_FAILURE() << "no instance without a URID map";
 
     auto* instance = instantiate (options, 192000.0);
     EXPECT_NE (instance, nullptr);
@@ -170,8 +175,9 @@ TEST (Lv2Instantiate, RefusesRatesAndHostsItCannotServe)
         descriptor()->cleanup (instance);
 }
 
-// The entry numbers the ports as the framework lays them out for a stereo effect, and
-// hosts are told that options and bounded runs are welcome but not needed.
+// The plugin numbers its ports as every earlier Velour LV2 did, the parameters after
+// them, and hosts are told that a URID map, options and bounded runs are welcome but
+// not needed.
 TEST (Lv2Instantiate, TheBundleDeclaresWhatTheEntryAssumes)
 {
     const auto bundle = pluginBinary.substr (0, pluginBinary.find_last_of ('/') + 1);
@@ -182,13 +188,14 @@ TEST (Lv2Instantiate, TheBundleDeclaresWhatTheEntryAssumes)
         if (*c != '\r') // the framework writes Windows line ends
             ttl += *c;
 
-    const std::pair<int, const char*> ports[] = { { 0, "audio_in_1" }, { 1, "audio_in_2" }, { 2, "audio_out_1" }, { 3, "audio_out_2" }, { 4, "in" }, { 5, "out" } };
+    const std::pair<int, const char*> ports[] = { { 0, "audio_in_1" }, { 1, "audio_in_2" }, { 2, "audio_out_1" }, { 3, "audio_out_2" }, { 4, "in" }, { 5, "out" }, { 6, "latency" }, { 7, "freeWheeling" }, { 8, "enabled" }, { 9, "cutoff" }, { 13, "outputLevel" }, { 18, "noise" } };
     for (const auto& [index, symbol] : ports)
         EXPECT_NE (ttl.find ("lv2:index " + std::to_string (index) + " ;\n\t\tlv2:symbol \"" + symbol + "\""), std::string::npos)
             << "port " << index << " is not " << symbol;
 
-    EXPECT_NE (ttl.find ("\tlv2:requiredFeature\n\t\turid:map ;\n"), std::string::npos);
-    EXPECT_NE (ttl.find ("\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n"), std::string::npos);
+    EXPECT_EQ (ttl.find ("lv2:requiredFeature"), std::string::npos);
+    EXPECT_NE (ttl.find ("\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"),
+               std::string::npos);
 }
 //==============================================================================
 // Runs as a host does them: every port connected, events in and out, the instance
@@ -244,7 +251,8 @@ public:
 
     bool made() const noexcept { return instance != nullptr; }
 
-    long firstRunAllocations = -1;
+    long mostAllocationsInARun = -1;
+    long releasesInRuns = 0;
 
     /** The instance's output for the input, given to it in runs of the given lengths. */
     std::vector<float> process (const std::vector<float>& left, const std::vector<float>& right, const std::vector<uint32_t>& runs)
@@ -254,6 +262,13 @@ public:
         std::vector<float> output;
         std::size_t done = 0;
 
+        // The parameters at their defaults but for the noise floor: its seed differs
+        // between instances of one process, and the instances here are held to the same
+        // bits.
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i] = vlrp::params::kParameters[i].defaultValue;
+        controls[vlrp::params::noiseIndex] = 0.0f;
+
         for (const auto frames : runs)
         {
             // Ports connected afresh for each run, at the run's place in the buffers, as
@@ -262,40 +277,25 @@ public:
             for (uint32_t port = 0; port < 4; ++port)
                 plugin->connect_port (instance, port, audio[port]);
 
-            // The first run's events turn the noise floor off: its seed differs between
-            // instances of one process, and the instances here are held to the same bits.
-            LV2_Atom_Forge forge;
-            lv2_atom_forge_init (&forge, &uridMap.feature);
-            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (eventsIn.data()), eventsIn.size());
-            LV2_Atom_Forge_Frame sequence;
-            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-            if (done == 0)
-            {
-                LV2_Atom_Forge_Frame set;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &set, 0, uridMap.map (LV2_PATCH__Set));
-                lv2_atom_forge_key (&forge, uridMap.map (LV2_PATCH__property));
-                lv2_atom_forge_urid (&forge, uridMap.map ("https://velour.example/plugins/velour:noise"));
-                lv2_atom_forge_key (&forge, uridMap.map (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, 0.0f);
-                lv2_atom_forge_pop (&forge, &set);
-            }
-            lv2_atom_forge_pop (&forge, &sequence);
-            auto* in = eventsIn.data();
+            auto* in = reinterpret_cast<LV2_Atom_Sequence*> (eventsIn.data());
+            in->atom = { sizeof (LV2_Atom_Sequence_Body), sequenceType };
+            in->body = { 0, 0 };
             auto* out = reinterpret_cast<LV2_Atom*> (eventsOut.data());
             out->type = 0;
             out->size = static_cast<uint32_t> (eventsOut.size() - sizeof (LV2_Atom));
-            plugin->connect_port (instance, 4, in);
-            plugin->connect_port (instance, 5, out);
-            plugin->connect_port (instance, 6, &latency);
-            plugin->connect_port (instance, 7, &freeWheeling);
-            plugin->connect_port (instance, 8, &enabled);
+            plugin->connect_port (instance, vlrp::lv2::atomIn, in);
+            plugin->connect_port (instance, vlrp::lv2::atomOut, out);
+            plugin->connect_port (instance, vlrp::lv2::latency, &latency);
+            plugin->connect_port (instance, vlrp::lv2::freeWheeling, &freeWheeling);
+            plugin->connect_port (instance, vlrp::lv2::enabled, &enabled);
+            for (std::size_t i = 0; i < controls.size(); ++i)
+                plugin->connect_port (instance, vlrp::lv2::controlPortOf (i), &controls[i]);
 
             const auto counts = vlrp::test::countWhileWatching ([&] { plugin->run (instance, frames); });
-            if (done == 0)
-                firstRunAllocations = counts.allocations;
+            mostAllocationsInARun = std::max (mostAllocationsInARun, counts.allocations);
+            releasesInRuns += counts.releases;
 
-            // The host's event output holds a sequence again: the instance answered there.
+            // The host's event output holds a sequence again: an empty one.
             EXPECT_EQ (out->type, sequenceType);
             done += frames;
         }
@@ -316,6 +316,7 @@ private:
     alignas (8) std::array<unsigned char, 16384> eventsIn {};
     alignas (8) std::array<unsigned char, 16384> eventsOut {};
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    std::array<float, vlrp::params::kCount> controls {};
 };
 
 // Loud bursts that fire the envelope and quiet between them: every part of the chain moves.
@@ -349,9 +350,6 @@ TEST (Lv2Runs, HostsThatPromiseNoBoundAreServedInPiecesWithTheSameSound)
     ASSERT_TRUE (whole.made());
     const auto expected = whole.process (left, right, { frames });
 
-    // Only a host's first run is watched for allocations: the framework's LV2 instance
-    // grows its buffer again whenever a run is longer than the one before (its own
-    // behaviour, whatever the host), which the later runs here are.
     const struct
     {
         const char* name;
@@ -384,22 +382,75 @@ TEST (Lv2Runs, HostsThatPromiseNoBoundAreServedInPiecesWithTheSameSound)
         RunningInstance instance (c.kind, c.maximum);
         ASSERT_TRUE (instance.made());
         EXPECT_TRUE (sameBits (instance.process (left, right, runs), expected));
-        EXPECT_EQ (instance.firstRunAllocations, 0) << "the first run allocated";
+        EXPECT_EQ (instance.mostAllocationsInARun, 0) << "a run allocated";
+        EXPECT_EQ (instance.releasesInRuns, 0) << "a run released memory";
     }
 }
 
-TEST (Lv2Runs, TheAllocationCountSeesARunPastTheMaximumOfABoundedHost)
+// Runs from 0 frames to far past any maximum, growing and shrinking at random, as hosts
+// that promise no bound give them: every run is watched, none allocates, and the sound
+// is that of runs of one steady length.
+TEST (Lv2Runs, NoRunOfAnyLengthAllocates)
 {
     ASSERT_NE (descriptor(), nullptr) << ::dlerror();
-    std::vector<float> left, right;
-    burstsInto (left, right, 4096);
 
-    // A host that breaks its promise: the framework grows its buffers on the audio
-    // thread. Only hosts that make no promise are cut up.
+    std::vector<uint32_t> runs;
+    std::size_t frames = 0;
+    uint32_t state = 2024;
+    const auto next = [&state] (uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    while (runs.size() < 40)
+    {
+        // Mostly short runs, now and then one of up to 100000 frames.
+        const auto length = next (4) == 0 ? next (100001) : next (600);
+        runs.push_back (length);
+        frames += length;
+    }
+    std::vector<float> left, right;
+    burstsInto (left, right, frames);
+
+    const struct
+    {
+        const char* name;
+        HostKind kind;
+        int32_t maximum;
+    } hosts[] = {
+        { "no options, no bound", HostKind::noOptionsNoBound, 0 },
+        { "a maximum of 1000 but no promise", HostKind::unboundedWithOptions, 1000 },
+        { "a bounded host that breaks its promise", HostKind::boundedWithOptions, 512 },
+    };
+
+    RunningInstance steady (HostKind::boundedWithOptions, 512);
+    ASSERT_TRUE (steady.made());
+    const auto expected = steady.process (left, right, std::vector<uint32_t> (frames / 512, 512));
+
+    for (const auto& host : hosts)
+    {
+        SCOPED_TRACE (host.name);
+        RunningInstance instance (host.kind, host.maximum);
+        ASSERT_TRUE (instance.made());
+        auto output = instance.process (left, right, runs);
+        EXPECT_EQ (instance.mostAllocationsInARun, 0) << "a run allocated";
+        EXPECT_EQ (instance.releasesInRuns, 0) << "a run released memory";
+        // The steady runs stop short of the end by less than one run.
+        const auto compared = static_cast<std::ptrdiff_t> (frames / 512 * 512 * 2);
+        EXPECT_TRUE (std::equal (output.begin(), output.begin() + compared, expected.begin(),
+                                 [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }));
+    }
+}
+
+// The counting sees the plugin's own allocations: making an instance allocates.
+TEST (Lv2Runs, TheAllocationCountSeesAnInstanceBeingMade)
+{
+    ASSERT_NE (descriptor(), nullptr) << ::dlerror();
+    vlrp::test::resetAllocationCounts();
+    vlrp::test::watchThisThread (true);
     RunningInstance instance (HostKind::boundedWithOptions, 512);
+    vlrp::test::watchThisThread (false);
     ASSERT_TRUE (instance.made());
-    instance.process (left, right, { 4096 });
-    EXPECT_GT (instance.firstRunAllocations, 0);
+    EXPECT_GT (vlrp::test::allocationCounts().allocations, 0);
 }
 } // namespace
 

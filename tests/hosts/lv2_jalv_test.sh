@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Hosts the built Velour.lv2 in jalv on a private JACK dummy server: the plugin
 # must instantiate and register its audio ports, and load every factory preset.
-# Everything started here is stopped here, by process id.
+# Then the sound, a steady tone played through it by jack-play and recorded by
+# jack-record, against velour-render's (JACK's timing decides where a recording
+# starts, so the steady level is compared, to a hundredth of a dB): values given with
+# -c, a value changed on jalv's console, and a session saved by the 1.0.1 LV2 (state
+# only). jalv 1.6.6's console command `preset URI` hands the plugin an empty state for
+# every Velour preset URI (the retrieve finds no property), so the loop above shows
+# only that each loads without a fault; lv2file's test restores the presets' sound. Everything started here is stopped here,
+# by process id.
+#
+# usage: lv2_jalv_test.sh LV2_BUNDLE URI FACTORY_JSON VELOUR_RENDER OLD_STATE_FOLDER
 set -u
 bundle="$1"
 uri="$2"
 presets_table="$3"
+render=$(realpath "$4")
+old_states=$(realpath "$5")
 private_folders=(/dev/shm)
 source "$(dirname "$0")/../support/private_folders.sh"
 
@@ -17,11 +28,13 @@ export JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 jackd_pid=""
 jalv_pid=""
+player_pid=""
 
 cleanup()
 {
     # jalv first: a JACK server stopped while a client is still attached waits for
     # it and then leaves without deregistering.
+    [ -n "$player_pid" ] && { kill "$player_pid" 2>/dev/null; wait "$player_pid" 2>/dev/null; }
     [ -n "$jalv_pid" ] && { kill "$jalv_pid" 2>/dev/null; wait "$jalv_pid" 2>/dev/null; }
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
     wait 2>/dev/null
@@ -40,7 +53,8 @@ fail()
 info=$(lv2info "$uri" 2>&1) || fail "lv2info does not know $uri: $info"
 audio_ports=$(grep -c 'lv2core#AudioPort' <<<"$info")
 [ "$audio_ports" -eq 4 ] || fail "expected four audio ports, lv2info shows $audio_ports"
-labels=$(grep -o 'rdfs:label "[^"]*" ;' "$bundle/dsp.ttl" | grep -v '"On"\|"Off"' | sed 's/rdfs:label "\(.*\)" ;/\1/' | paste -sd '|')
+# The ten parameters are the control ports after the nine of every earlier Velour LV2.
+labels=$(sed -n 's/^[[:space:]]*Name:[[:space:]]*//p' <<<"$(sed -n '/^\tPort 9:/,$p' <<<"$info")" | paste -sd '|')
 expected="Cutoff|Resonance|Attack|Threshold|Output Level|Bypass|12bit|Mono Sum|Saturation|Noise"
 [ "$labels" = "$expected" ] || fail "parameters declared as '$labels', expected '$expected'"
 grep -q 'Class: *Lowpass Filter Plugin' <<<"$info" || fail "not declared a low-pass filter: $(grep Class: <<<"$info" | head -1)"
@@ -90,3 +104,77 @@ listed || fail "jalv did not list the bank after loading it"
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited while loading the presets"
 grep -qi "error\|fail\|unknown" "$work/jalv.log" && fail "jalv reported a problem loading the presets"
 echo "jalv loaded every factory preset"
+
+# The sound. One jalv at a time, started with the given options, the tone played into
+# it; each recording's steady level against velour-render's with the same settings.
+stop_jalv()
+{
+    [ -n "$player_pid" ] && { kill "$player_pid" 2>/dev/null; wait "$player_pid" 2>/dev/null; player_pid=""; }
+    kill "$jalv_pid" 2>/dev/null; wait "$jalv_pid" 2>/dev/null; jalv_pid=""
+}
+stop_jalv
+exec 3>&-
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 8 sine 400 gain -6 2>/dev/null
+
+start_jalv()   # start_jalv NAME JALV_OPTIONS...
+{
+    local name="$1"; shift
+    rm -f "$work/stdin"; mkfifo "$work/stdin"
+    exec 3<>"$work/stdin"
+    stdbuf -oL jalv -n "$name" "$@" "$uri" <"$work/stdin" >"$work/jalv-$name.log" 2>&1 &
+    jalv_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [ "$(timeout 10 jack_lsp 2>/dev/null | grep -c "^$name:audio_")" -ge 4 ] && break
+        kill -0 "$jalv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ "$(timeout 10 jack_lsp 2>/dev/null | grep -c "^$name:audio_")" -ge 4 ] \
+        || { cat "$work/jalv-$name.log"; fail "jalv $* did not start"; }
+    JACK_PLAY_CONNECT_TO="$name:audio_in_%d" jack-play "$work/tone.wav" >"$work/play-$name.log" 2>&1 &
+    player_pid=$!
+}
+
+steady_level() { sox "$1" -n trim 1 1 stats 2>&1 | awk '/RMS lev dB/ { print $4 }'; }
+
+recorded_level()   # recorded_level NAME: the jalv's output, two seconds of it
+{
+    timeout 20 jack-record -p "$1:audio_out_%d" -t 2 "$work/recorded-$1.wav" >"$work/record-$1.log" 2>&1 \
+        || { cat "$work/record-$1.log"; fail "jack-record could not record $1"; }
+    steady_level "$work/recorded-$1.wav"
+}
+
+rendered_level()   # rendered_level VELOUR_RENDER_OPTIONS...
+{
+    "$render" "$work/tone.wav" "$work/rendered.wav" "$@" >/dev/null || fail "velour-render $*"
+    steady_level "$work/rendered.wav"
+}
+
+expect_level()   # expect_level WHAT HEARD EXPECTED
+{
+    awk -v a="$2" -v b="$3" 'BEGIN { d = a - b; exit !(d < 0.01 && d > -0.01) }' \
+        || fail "$1: $2 dB in jalv, velour-render gives $3 dB"
+    echo "$1: $2 dB, as velour-render"
+}
+
+defaults=$(rendered_level)
+open_top=$(rendered_level --set cutoff=20000 --set envelopeAmount=0)
+closed=$(rendered_level --set cutoff=300 --set envelopeAmount=0)
+saved=$(rendered_level --set cutoff=300 --set resonance=0.15 --set threshold=-50 --set outputLevel=-6 \
+    --set saturation=0 --set bit12=0)
+# The settings must be heard apart, or the checks below show nothing.
+awk -v a="$open_top" -v b="$closed" -v c="$saved" -v d="$defaults" \
+    'BEGIN { exit !((a - b > 3 || b - a > 3) && (c - d > 1 || d - c > 1)) }' \
+    || fail "the tone does not tell the settings apart ($open_top, $closed, $saved, $defaults dB)"
+
+start_jalv velour_c -c cutoff=20000 -c envelopeAmount=0
+expect_level "jalv -c cutoff=20000 -c envelopeAmount=0" "$(recorded_level velour_c)" "$open_top"
+echo "cutoff = 300" >&3
+wait_for_echo() { grep -q "cutoff = 300" "$work/jalv-velour_c.log"; }
+for _ in $(seq 100); do wait_for_echo && break; sleep 0.1; done
+expect_level "then 'cutoff = 300' on jalv's console" "$(recorded_level velour_c)" "$closed"
+stop_jalv
+
+start_jalv velour_session -l "$old_states/session-1.0.1"
+expect_level "a session saved by 1.0.1 (jalv -l)" "$(recorded_level velour_session)" "$saved"
+stop_jalv

@@ -18,6 +18,7 @@ namespace
                                   "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                                   "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                                   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -46,16 +47,35 @@ namespace
         return "\t[\n" + body + "\t]";
     }
 
-    juce::String audioPort (bool input, int index, int channel)
+    // The stereo pair of each side, so that hosts which make one stream of a group
+    // (GStreamer) see one stereo input and one stereo output.
+    juce::String groupOf (const Lv2Names& names, bool input)
+    {
+        return "<" + names.uri + (input ? ":input_group_1>" : ":output_group_1>");
+    }
+
+    juce::String portGroups (const Lv2Names& names)
+    {
+        juce::String ttl;
+        for (const bool input : { true, false })
+            ttl << groupOf (names, input) << "\n"
+                << "\ta pg:" << (input ? "InputGroup" : "OutputGroup") << " , pg:StereoGroup ;\n"
+                << "\tlv2:symbol \"" << (input ? "input" : "output") << "_group_1\" ;\n"
+                << "\tlv2:name \"" << (input ? "Input" : "Output") << "\" .\n\n";
+        return ttl;
+    }
+
+    juce::String audioPort (const Lv2Names& names, bool input, int index, int channel)
     {
         const juce::String direction = input ? "In" : "Out";
-        return port ("\t\ta lv2:" + direction + "putPort , lv2:AudioPort ;\n"
-                                                "\t\tlv2:index "
-                     + juce::String (index) + " ;\n"
-                                              "\t\tlv2:symbol \"audio_"
-                     + direction.toLowerCase() + "_" + juce::String (channel) + "\" ;\n"
-                                                                                "\t\tlv2:name \"Audio "
-                     + direction + " " + juce::String (channel) + "\" ;\n");
+        juce::String body;
+        body << "\t\ta lv2:" << direction << "putPort , lv2:AudioPort ;\n"
+             << "\t\tlv2:index " << index << " ;\n"
+             << "\t\tlv2:symbol \"audio_" << direction.toLowerCase() << "_" << channel << "\" ;\n"
+             << "\t\tlv2:name \"Audio " << direction << " " << channel << "\" ;\n"
+             << "\t\tpg:group " << groupOf (names, input) << " ;\n"
+             << "\t\tlv2:designation " << (channel == 1 ? "pg:left" : "pg:right") << " ;\n";
+        return port (body);
     }
 
     // Kept where every earlier Velour LV2 had them, so that the ports after them keep
@@ -63,45 +83,42 @@ namespace
     juce::String eventPort (bool input, int index)
     {
         const juce::String direction = input ? "In" : "Out";
-        return port ("\t\ta lv2:" + direction + "putPort , atom:AtomPort ;\n"
-                                                "\t\tatom:bufferType atom:Sequence ;\n"
-                                                "\t\tlv2:index "
-                     + juce::String (index) + " ;\n"
-                                              "\t\tlv2:symbol \""
-                     + direction.toLowerCase() + "\" ;\n"
-                                                 "\t\tlv2:name \""
-                     + direction + "\" ;\n"
-                                   "\t\tlv2:portProperty lv2:connectionOptional , pprop:notOnGUI ;\n");
+        juce::String body;
+        body << "\t\ta lv2:" << direction << "putPort , atom:AtomPort ;\n"
+             << "\t\tatom:bufferType atom:Sequence ;\n"
+             << "\t\tlv2:index " << index << " ;\n"
+             << "\t\tlv2:symbol \"" << direction.toLowerCase() << "\" ;\n"
+             << "\t\tlv2:name \"" << direction << "\" ;\n"
+             << "\t\tlv2:portProperty lv2:connectionOptional , pprop:notOnGUI ;\n";
+        return port (body);
+    }
+
+    // The latency output (always 0), free-wheeling and the host's bypass.
+    juce::String hostControlPort (bool input, int index, const char* symbol, const char* name, const char* more)
+    {
+        juce::String body;
+        body << "\t\ta lv2:" << (input ? "Input" : "Output") << "Port , lv2:ControlPort ;\n"
+             << "\t\tlv2:index " << index << " ;\n"
+             << "\t\tlv2:symbol \"" << symbol << "\" ;\n"
+             << "\t\tlv2:name \"" << name << "\" ;\n"
+             << "\t\tlv2:designation lv2:" << symbol << " ;\n"
+             << more;
+        return port (body);
     }
 
     juce::String hostControlPorts()
     {
-        return port ("\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-                     "\t\tlv2:index "
-                     + juce::String (lv2::latency) + " ;\n"
-                                                     "\t\tlv2:symbol \"latency\" ;\n"
-                                                     "\t\tlv2:name \"Latency\" ;\n"
-                                                     "\t\tlv2:designation lv2:latency ;\n"
-                                                     "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
-                                                     "\t\tunits:unit units:frame ;\n")
+        return hostControlPort (false, lv2::latency, "latency", "Latency",
+                                "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
+                                "\t\tunits:unit units:frame ;\n")
                + " ,\n"
-               + port ("\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-                       "\t\tlv2:index "
-                       + juce::String (lv2::freeWheeling) + " ;\n"
-                                                            "\t\tlv2:symbol \"freeWheeling\" ;\n"
-                                                            "\t\tlv2:name \"Free Wheeling\" ;\n"
-                                                            "\t\tlv2:designation lv2:freeWheeling ;\n"
-                                                            "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-                                                            "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n")
+               + hostControlPort (true, lv2::freeWheeling, "freeWheeling", "Free Wheeling",
+                                  "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+                                  "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n")
                + " ,\n"
-               + port ("\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-                       "\t\tlv2:index "
-                       + juce::String (lv2::enabled) + " ;\n"
-                                                       "\t\tlv2:symbol \"enabled\" ;\n"
-                                                       "\t\tlv2:name \"Enabled\" ;\n"
-                                                       "\t\tlv2:designation lv2:enabled ;\n"
-                                                       "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-                                                       "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n");
+               + hostControlPort (true, lv2::enabled, "enabled", "Enabled",
+                                  "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
+                                  "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n");
     }
 
     juce::String parameterPort (std::size_t index)
@@ -126,15 +143,8 @@ namespace
         else if (spec.skew != 1.0f)
             body << "\t\tlv2:portProperty pprop:logarithmic ;\n";
 
-        juce::StringArray marks;
-        for (const auto& mark : params::kMarkedValues)
-            if (mark.parameter == index)
-                marks.add ("\t\t\trdfs:label " + turtleString (params::valueToText (spec, mark.value)) + " ;\n"
-                           + "\t\t\trdf:value " + turtleNumber (mark.value) + " ;\n");
-        if (! marks.isEmpty())
-            body << "\t\tlv2:scalePoint [\n"
-                 << marks.joinIntoString ("\t\t] , [\n") << "\t\t] ;\n";
-
+        // No scale points: GStreamer's lv2 element makes a port that has any into a
+        // choice of those values alone.
         return port (body);
     }
 } // namespace
@@ -177,8 +187,8 @@ juce::String manifestTtl (const Lv2Names& names, const juce::StringArray& moreEn
 
 juce::String dspTtl (const Lv2Names& names)
 {
-    juce::StringArray ports { audioPort (true, lv2::audioInLeft, 1), audioPort (true, lv2::audioInRight, 2),
-                              audioPort (false, lv2::audioOutLeft, 1), audioPort (false, lv2::audioOutRight, 2),
+    juce::StringArray ports { audioPort (names, true, lv2::audioInLeft, 1), audioPort (names, true, lv2::audioInRight, 2),
+                              audioPort (names, false, lv2::audioOutLeft, 1), audioPort (names, false, lv2::audioOutRight, 2),
                               eventPort (true, lv2::atomIn), eventPort (false, lv2::atomOut), hostControlPorts() };
     for (std::size_t i = 0; i < params::kCount; ++i)
         ports.add (parameterPort (i));
@@ -191,6 +201,7 @@ juce::String dspTtl (const Lv2Names& names)
         << "\trdfs:label \"Velour state\" ;\n"
         << "\trdfs:comment \"The processor's saved state, in base64.\" ;\n"
         << "\trdfs:range atom:String .\n\n";
+    ttl << portGroups (names);
 
     ttl << "<" << names.uri << ">\n"
         << "\ta lv2:Plugin , lv2:LowpassPlugin , doap:Project ;\n"
@@ -202,10 +213,12 @@ juce::String dspTtl (const Lv2Names& names)
         << "\t] ;\n"
         << "\tlv2:minorVersion " << names.minorVersion << " ;\n"
         << "\tlv2:microVersion " << names.microVersion << " ;\n"
-        << "\tlv2:requiredFeature urid:map ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
+        // Without a URID map (lv2apply) it runs, but saves and restores no state.
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
         << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
+        << "\tpg:mainInput " << groupOf (names, true) << " ;\n"
+        << "\tpg:mainOutput " << groupOf (names, false) << " ;\n"
         << "\tlv2:port\n"
         << ports.joinIntoString (" ,\n") << " .\n";
     return ttl;

@@ -34,19 +34,18 @@ void PanelPorts::portChanged (std::uint32_t port, float value)
 
     const auto index = parameterOf (port);
     auto* parameter = parameters[index];
-    const auto held = params::sanitised (params::kParameters[index], value);
-    portValues[index] = held;
+    const auto sanitised = params::sanitised (params::kParameters[index], value);
+    portValues[index] = sanitised;
 
-    if (parameter == nullptr)
+    // A control held on the panel follows the hand: the host's echoes of what the panel
+    // wrote a moment ago would pull it back.
+    if (parameter == nullptr || held[index])
         return;
 
-    const auto normalised = parameter->convertTo0to1 (held);
-
-    if (parameter->getValue() == normalised)
-        return;
-
+    // Sent on even when the parameter holds the value already: with instance access
+    // the run before this one may have set it, without telling the panel.
     const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
-    parameter->setValueNotifyingHost (normalised);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (sanitised));
 }
 
 std::optional<std::uint32_t> PanelPorts::portOfProcessorIndex (int parameterIndex) const
@@ -82,15 +81,24 @@ void PanelPorts::audioProcessorParameterChanged (juce::AudioProcessor*, int para
 
 void PanelPorts::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (const auto port = portOfProcessorIndex (parameterIndex);
-        port.has_value() && touch && juce::MessageManager::existsAndIsCurrentThread())
-        touch (*port, true);
+    grab (parameterIndex, true);
 }
 
 void PanelPorts::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (const auto port = portOfProcessorIndex (parameterIndex);
-        port.has_value() && touch && juce::MessageManager::existsAndIsCurrentThread())
-        touch (*port, false);
+    grab (parameterIndex, false);
+}
+
+void PanelPorts::grab (int parameterIndex, bool grabbed)
+{
+    const auto port = portOfProcessorIndex (parameterIndex);
+
+    if (! port.has_value() || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    held[parameterOf (*port)] = grabbed;
+
+    if (touch)
+        touch (*port, grabbed);
 }
 } // namespace vlrp::lv2

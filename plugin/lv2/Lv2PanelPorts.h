@@ -34,6 +34,9 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    // A control taken or let go on the panel.
+    void grab (int parameterIndex, bool grabbed);
+
     // The control port of the processor's parameter at this index, or nothing.
     std::optional<std::uint32_t> portOfProcessorIndex (int parameterIndex) const;
 
@@ -45,6 +48,7 @@ private:
     // The value each port had last, as the host sent it or the panel wrote it (NaN:
     // not known yet), so that a value is never sent back where it came from.
     std::array<float, params::kCount> portValues {};
+    std::array<bool, params::kCount> held {}; // taken on the panel, not yet let go
     bool applyingHostValue = false;
 
     JUCE_DECLARE_NON_COPYABLE (PanelPorts)

@@ -176,6 +176,10 @@ bool command (Host& host, LV2_URID_Map& map, const std::string& line)
         if (port < vlrp::lv2::kPortCount)
             host.controls[port] = value;
 
+        // As hosts do: the plugin runs with the new value before the UI hears of it.
+        if (host.instance != nullptr)
+            host.plugin->run (host.instance, 256);
+
         if (host.handle != nullptr)
             host.ui->port_event (host.handle, port, sizeof (float), 0, &value);
     }

@@ -3,8 +3,9 @@
 # test's own:
 # - jalv.gtk3 (instance access): the panel shows Velour's front panel (compared with
 #   the panel's artwork, not a blank window); values the host sets at start show on it
-#   and reach the sound; a knob dragged on the panel reaches the host's port and the
-#   sound (a 1 kHz tone through the plugin, before and after).
+#   and reach the sound; a preset chosen in jalv's menu moves the open panel; a knob
+#   dragged on the panel reaches the host's port and the sound (a 1 kHz tone through
+#   the plugin, before and after).
 # - the tests' own UI host (tests/hosts/Lv2UiHost.cpp), with the ports only and with
 #   instance access: host values move the panel, a dragged knob is written to its port,
 #   the host's resizes give 50 % and 200 % of the panel, and the panel opens and closes
@@ -148,6 +149,15 @@ tone_pid=$!
 lit() { screenshot jalv-meter.png && [ "$(changed_pixels jalv-defaults.png jalv-meter.png "$(region "${meter[@]}")")" -gt 50 ]; }
 check "the meter lights with a tone through the plugin" wait_until lit
 wait "$tone_pid"
+
+# A factory preset chosen from jalv's Presets menu while the panel is open (every
+# preset's cutoff differs from the default): the menu by the pointer, its first
+# preset by the keys (Save and Delete come first).
+xdotool mousemove 70 12 click 1
+sleep 0.5
+xdotool key Down Down Down Return
+preset_shown() { screenshot jalv-preset.png && [ "$(changed_pixels jalv-defaults.png jalv-preset.png "$(region "${cutoff_readout[@]}")")" -gt 20 ]; }
+check "a preset chosen in jalv moves the open panel" wait_until preset_shown
 stop_host
 
 start_jalv -c cutoff=50 -c envelopeAmount=0

@@ -118,6 +118,7 @@ cutoff_readout=(70 287 112 28)
 threshold_readout=(678 287 112 28)
 bypass_lamp=(403 374 16 16)
 meter=(715 25 165 23)
+logo=(30 15 150 45)
 
 # --- jalv.gtk3 -------------------------------------------------------------------------
 jalv_ports() { [ "$(timeout 10 jack_lsp 2>/dev/null | grep -c '^Velour:audio_')" -ge 4 ]; }
@@ -156,7 +157,13 @@ wait "$tone_pid"
 xdotool mousemove 70 12 click 1
 sleep 0.5
 xdotool key Down Down Down Return
-preset_shown() { screenshot jalv-preset.png && [ "$(changed_pixels jalv-defaults.png jalv-preset.png "$(region "${cutoff_readout[@]}")")" -gt 20 ]; }
+# The menu covers the readout while it is open: it has gone once the logo shows again.
+preset_shown()
+{
+    screenshot jalv-preset.png \
+        && [ "$(changed_pixels jalv-defaults.png jalv-preset.png "$(region "${logo[@]}")")" = 0 ] \
+        && [ "$(changed_pixels jalv-defaults.png jalv-preset.png "$(region "${cutoff_readout[@]}")")" -gt 20 ]
+}
 check "a preset chosen in jalv moves the open panel" wait_until preset_shown
 stop_host
 

@@ -73,14 +73,18 @@ EmbeddedEditor::Size EmbeddedEditor::size() const
     return onScreen (editor->getWidth(), editor->getHeight());
 }
 
-EmbeddedEditor::Size EmbeddedEditor::aspect() const
+double EmbeddedEditor::widthOverHeight() const
 {
     const auto* constrainer = editor->getConstrainer();
-    const auto ratio = constrainer != nullptr && constrainer->getFixedAspectRatio() > 0.0
-                           ? constrainer->getFixedAspectRatio()
-                           : static_cast<double> (editor->getWidth()) / juce::jmax (1, editor->getHeight());
+    return constrainer != nullptr && constrainer->getFixedAspectRatio() > 0.0
+               ? constrainer->getFixedAspectRatio()
+               : static_cast<double> (editor->getWidth()) / juce::jmax (1, editor->getHeight());
+}
+
+EmbeddedEditor::Size EmbeddedEditor::aspect() const
+{
     // Whole numbers for the host: the ratio in thousandths.
-    return { juce::roundToInt (ratio * 1000.0), 1000 };
+    return { juce::roundToInt (widthOverHeight() * 1000.0), 1000 };
 }
 
 EmbeddedEditor::Size EmbeddedEditor::adjusted (Size wanted) const
@@ -88,7 +92,7 @@ EmbeddedEditor::Size EmbeddedEditor::adjusted (Size wanted) const
     const auto* constrainer = editor->getConstrainer();
     const auto minimum = constrainer != nullptr ? constrainer->getMinimumWidth() : editor->getWidth();
     const auto maximum = constrainer != nullptr ? constrainer->getMaximumWidth() : editor->getWidth();
-    const auto ratio = static_cast<double> (aspect().width) / aspect().height;
+    const auto ratio = widthOverHeight();
 
     // The larger of the two the host's box allows, as the aspect is kept.
     const auto byWidth = wanted.width / scale;

@@ -50,6 +50,7 @@ private:
     explicit EmbeddedEditor (std::unique_ptr<juce::AudioProcessorEditor>);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     Size onScreen (int width, int height) const;
+    double widthOverHeight() const;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     double scale = 1.0;

@@ -35,7 +35,7 @@ shot() { import -window root "$artefacts/$1.png" 2>/dev/null; }
 qtractor_world "$stub" || fail "no JACK server or X server"
 session_dir="$work/session"
 mkdir -p "$session_dir"
-sox -n -r 48000 -c 2 -b 32 -e float "$session_dir/tone.wav" synth 30 sine 1000 vol 0.25 || fail "no tone"
+sox -n -r 48000 -c 2 -b 32 -e float "$session_dir/tone.wav" synth 60 sine 1000 vol 0.25 || fail "no tone"
 
 # The session: the tone on an audio track through Velour, with two port values.
 python3 - "$session_dir/velour.qtr" "$session_dir/tone.wav" "$uri" <<'PY' || fail "no session written"
@@ -52,7 +52,7 @@ open(session, "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
    <state><mute>0</mute><solo>0</solo><record>0</record><monitor>0</monitor><gain>1</gain><panning>0</panning></state>
    <clips>
     <clip name="clip">
-     <properties><name>clip</name><start>0</start><offset>0</offset><length>1440000</length><gain>1</gain>
+     <properties><name>clip</name><start>0</start><offset>0</offset><length>2880000</length><gain>1</gain>
       <panning>0</panning><fade-in type="Linear">0</fade-in><fade-out type="Linear">0</fade-out></properties>
      <audio-clip><filename>{clip}</filename><time-stretch>1</time-stretch><pitch-shift>1</pitch-shift></audio-clip>
     </clip>
@@ -60,7 +60,7 @@ open(session, "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
    <plugins>
     <plugin type="LV2">
      <filename>{uri}</filename><index>0</index><label>Velour</label><activated>1</activated>
-     <params><param name="Cutoff" index="9">1200</param><param name="Attack" index="11">0</param></params>
+     <params><param name="Cutoff" index="9">1200</param><param name="Attack" index="11">0</param><param name="Noise" index="18">0</param></params>
     </plugin>
    </plugins>
   </track>
@@ -86,7 +86,7 @@ saved() { grep -q '<param[^>]*index="10"' "$session_dir/velour.qtr"; }
 check "Qtractor saves the session" wait_until saved
 holds() { [ -n "$1" ] && above 0.0005 "$(calc "abs($1 - $2)")"; }
 saved_value() { sed -n "s/.*<param[^>]*index=\"$1\"[^>]*>\([^<]*\)<.*/\1/p" "$session_dir/velour.qtr" | head -1; }
-# port  value    (the session's two, the rest the ports' defaults)
+# port  value    (the session's three, the rest the ports' defaults)
 while read -r port expected; do
     value=$(saved_value "$port")
     check "port $port holds $expected from the start (saved: ${value:-none})" holds "$value" "$expected"
@@ -100,7 +100,7 @@ done <<'CASES'
 15 1
 16 0
 17 1
-18 1
+18 0
 CASES
 
 # --- The generic form: right-click the plugin in the track's list, Properties.
@@ -113,7 +113,7 @@ has_form() { [ -n "$(form_window)" ]; }
 check "Qtractor's generic form opens" wait_until has_form
 form=$(form_window)
 eval "$(xdotool getwindowgeometry --shell "$form")"
-form_x=$X form_y=$Y
+form_x=$X form_y=$Y form_height=$HEIGHT
 sleep 1 # the form's first paint: only for the screenshot
 shot qtractor-lv2-form
 
@@ -129,12 +129,19 @@ check "Qtractor plays the tone through Velour" wait_until playing
 before=$(level)
 echo "master at cutoff 1.2 kHz: $before dBFS"
 
-# The cutoff's box in the form (the form's layout as Qtractor 0.9.31 draws it): the
-# value selected, 50 typed, Return.
-xdotool mousemove $((form_x + 240)) $((form_y + 142)) click --repeat 3 --delay 60 1
+# The cutoff's box in the form, reached by the keys (the form's size and layout vary
+# from one start to the next; its focus order does not): the eleventh stop after the
+# preset box (Edit, Active, Direct Access, the page's tab, the two switches before it
+# with their automation buttons, the cutoff's slider). Its text is selected there.
+# A click on the form's bare bottom edge gives it the keys back from the main window,
+# its focus where it was.
+xdotool mousemove $((form_x + 20)) $((form_y + form_height - 8)) click 1
+sleep 0.3
+for _ in $(seq 11); do xdotool key Tab; done
 xdotool type --delay 50 "50"
 xdotool key Return
-dropped() { above "$(calc "$before - 20")" "$(level | sed 's/-inf/-999/')"; }
+# The tone goes on (the noise floor is off: silence would be -inf), 20 dB down.
+dropped() { local now; now=$(level); [ -n "$now" ] && [ "$now" != -inf ] && above "$(calc "$before - 20")" "$now"; }
 check "a cutoff of 50 Hz typed into the form reaches the sound (the 1 kHz tone 20 dB down)" wait_until dropped
 echo "master after typing 50 Hz: $(level) dBFS"
 shot qtractor-lv2-form-typed
@@ -148,6 +155,9 @@ painted() { shot qtractor-lv2-panel && above 0.06 "$(compare -metric RMSE \( "$a
     -crop "736x337+$px+$py" +repage \) \( "$artwork" -resize '736x337!' \) null: 2>&1 | sed 's/.*(\(.*\))/\1/')"; }
 check "the panel shows Velour's front panel" wait_until painted
 
+# Saved again, so that Qtractor quits at once rather than asking about changes.
+xdotool mousemove 500 700 key ctrl+s
+sleep 0.5
 stop_qtractor
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

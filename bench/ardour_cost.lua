@@ -43,11 +43,19 @@ if kind ~= "none" then
 			local preset = instance:preset_by_label (value)
 			if not preset or not instance:load_preset (preset) then fail ("no preset " .. value) end
 		else
+			-- The plugin numbers its ports (an LV2's audio ones among them); the call
+			-- takes the place among its controls.
 			local found = false
+			local control = 0
 			for i = 0, instance:parameter_count () - 1 do
-				if instance:parameter_is_input (i) and instance:parameter_label (i) == label then
-					ARDOUR.LuaAPI.set_processor_param (plugin, i, tonumber (value))
-					found = true
+				if instance:parameter_is_control (i) then
+					if instance:parameter_is_input (i) and instance:parameter_label (i) == label then
+						if not ARDOUR.LuaAPI.set_processor_param (plugin, control, tonumber (value)) then
+							fail ("could not set " .. label)
+						end
+						found = true
+					end
+					control = control + 1
 				end
 			end
 			if not found then fail ("no parameter " .. label) end

@@ -43,18 +43,13 @@ export LV2_PATH="$world/lv2:/usr/lib/lv2"
 LD_LIBRARY_PATH=/usr/lib/ardour7 xvfb-run -a /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Velour.vst3" \
     >"$world/scan.log" 2>&1 || { echo "ardour_cost: the VST3 scan failed"; cat "$world/scan.log"; exit 1; }
 
-# The LV2 has no control ports (its parameters are patch properties), so its colour-off
-# setting is a preset: the default state with the three colour switches off.
-python3 "$here/velour_lv2_preset.py" "$lv2_bundle/presets.ttl" "$world/lv2/velour-bench.lv2" \
-    || { echo "ardour_cost: could not write the LV2 bench preset"; exit 1; }
-
 # name | kind | plugin | settings (parameter label=value, or preset=LABEL)
 configurations=(
     "bare|none||"
     "Velour VST3|VST3|Velour|"
     "Velour VST3, colour off|VST3|Velour|12bit=0;Saturation=0;Noise=0"
     "Velour LV2|LV2|https://velour.example/plugins/velour|"
-    "Velour LV2, colour off|LV2|https://velour.example/plugins/velour|preset=Bench Colour Off"
+    "Velour LV2, colour off|LV2|https://velour.example/plugins/velour|12bit=0;Saturation=0;Noise=0"
     "LSP Para EQ x16, 24 dB/oct low-pass|LV2|http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo|Filter type 0=4;Filter slope 0=1;Frequency 0=500"
     "x42 fil4, low-pass|LV2|http://gareus.org/oss/lv2/fil4#stereo|Lowpass=1;Lowpass Frequency=500;Lowshelf=0;Highshelf=0"
     "ACE High/Low Pass, 24 dB/oct low-pass|Lua|ACE High/Low Pass Filter|High Pass Steepness=0;Low Pass Steepness=2;Low Pass Cut off frequency=500"

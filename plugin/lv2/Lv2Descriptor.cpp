@@ -54,7 +54,8 @@ vlrp::VelourAudioProcessor& vlrp::lv2::processorOf (LV2_Handle instance) noexcep
     return pluginOf (instance).processor();
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+// LV2_SYMBOL_EXPORT declares it extern "C", exported.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;
 }

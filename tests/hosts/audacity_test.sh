@@ -4,6 +4,12 @@
 #   - the first start registers Velour as a valid, enabled effect;
 #   - a stereo file imported, Velour applied with its default settings and
 #     exported as 32-bit float equals velour-render's output bit for bit;
+#   - likewise through user presets (Audacity's way to give an effect values: see
+#     PLATFORM.md), one with each of the ten parameters away from its default and
+#     one with the bypass on: Audacity knows the ten control ports by name, and
+#     their values make the sound;
+#   - likewise with each factory preset, which Audacity applies through the port
+#     values the presets carry;
 #   - Velour's effect dialog opens from the Effect menu (screenshots in the
 #     artefact folder). Audacity 3.2.4 shows its own generic dialog there, not
 #     Velour's panel.
@@ -91,6 +97,22 @@ for _ in $(seq 1200); do registered && break; sleep 0.1; done   # a fault, not a
 check "the first start lists Velour as a valid, enabled effect" registered_valid
 velour_entry | grep -E "^(Valid|Enabled|EffectFamily)=" | sed 's/^/  /'
 stop_audacity
+
+# User presets, written while Audacity is stopped where it keeps them: each input
+# control port's value under its name, spaces as '_' (Audacity refuses a preset that
+# lacks one, the host's own free-wheeling and enabled ports among them).
+# Audacity's settings of an effect are kept under its type, family, vendor and symbol
+# (not its URI), in base64, with the file's escapes for ':' and '='.
+registered_as() { velour_entry | sed -n "s/^$1=//p" | head -1; }
+velour_id="base64\\:$(printf 'Effect_%s_%s_%s' "$(registered_as EffectFamily)" "$(registered_as Vendor)" \
+    "$(registered_as Symbol)" | base64 -w0 | sed 's/=/\\=/g')"
+cat >>"$config/pluginsettings.cfg" <<CFG
+[pluginsettings/$velour_id/private/UserPresets/Every Control]
+Parameters=Free_Wheeling="0" Enabled="1" Cutoff="300" Resonance="0.15" Attack="0.4" Threshold="-50" Output_Level="-6" Bypass="0" 12bit="0" Mono_Sum="1" Saturation="0" Noise="0"
+[pluginsettings/$velour_id/private/UserPresets/Bypassed]
+Parameters=Free_Wheeling="0" Enabled="1" Cutoff="500" Resonance="0.032" Attack="1" Threshold="-35" Output_Level="0" Bypass="1" 12bit="1" Mono_Sum="0" Saturation="1" Noise="1"
+CFG
+
 rm -f /tmp/audacity_script_pipe.*."$(id -u)"
 start_audacity
 # A command that arrives before the project window is up is dropped unanswered.
@@ -114,6 +136,16 @@ applied_equals_render()   # applied_equals_render NAME EFFECT_COMMAND RENDER_OPT
     same_float_samples "audacity-$name.wav" "render-$name.wav"
 }
 check "Velour at its defaults in Audacity equals velour-render, bit for bit" applied_equals_render defaults "Velour:"
+check "a user preset with each of the ten parameters set equals velour-render --set, bit for bit" \
+    applied_equals_render every-control 'Velour: Use_Preset="User Preset:Every Control"' \
+    --set cutoff=300 --set resonance=0.15 --set envelopeAmount=0.4 --set threshold=-50 --set outputLevel=-6 \
+    --set bit12=0 --set monoSum=1 --set saturation=0 --set noise=0
+check "a user preset with the bypass on equals velour-render --set bypass=1" \
+    applied_equals_render bypassed 'Velour: Use_Preset="User Preset:Bypassed"' --set bypass=1
+while IFS= read -r preset; do
+    check "factory preset '$preset' in Audacity equals velour-render --preset" applied_equals_render \
+        "preset-${preset// /-}" "Velour: Use_Preset=\"Factory Preset:$preset\"" --preset "$preset"
+done < <("$render" --list-presets | sed 's/  .*//')
 
 # --- Velour's effect dialog: the Effect menu (its place in the window is Audacity's
 # own layout), its last entry "Velour...".

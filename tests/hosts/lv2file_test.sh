@@ -54,6 +54,7 @@ check "control ports (-p) equal velour-render --set, bit for bit" lv2file_equals
     --set bit12=0 --set monoSum=1 --set saturation=0 --set noise=0
 check "...out of range and in pieces: clamped as the processor clamps" lv2file_equals_render clamped -b 100000 \
     -p cutoff:90000 -p resonance:-3 -p outputLevel:40 -- --set cutoff=20000 --set resonance=0.01 --set outputLevel=12
+check "...not finite: the parameter's default" lv2file_equals_render not-finite -p cutoff:nan -p outputLevel:inf --
 check "the host's bypass (enabled off) passes the input through" lv2file_equals_render host-bypass -p enabled:0 -- --set bypass=1
 while IFS= read -r preset; do
     check "factory preset '$preset' equals velour-render --preset" lv2file_equals_render "preset-${preset// /-}" \

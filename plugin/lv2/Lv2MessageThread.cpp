@@ -10,12 +10,23 @@ namespace vlrp::lv2
 {
 MessageThread::MessageThread() : juce::Thread ("Velour LV2 messages")
 {
+    start();
+}
+
+MessageThread::~MessageThread()
+{
+    stop();
+}
+
+void MessageThread::start()
+{
+    running.reset();
     startThread();
     // Instances made after this see the message thread in place.
     running.wait (10000);
 }
 
-MessageThread::~MessageThread()
+void MessageThread::stop()
 {
     signalThreadShouldExit();
     stopThread (-1);

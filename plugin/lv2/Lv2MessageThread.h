@@ -14,6 +14,11 @@ public:
     MessageThread();
     ~MessageThread() override;
 
+    // An open panel runs the messages from its host's idle calls on the host's GUI
+    // thread: it stops this thread while it is open and starts it again when it closes.
+    void stop();
+    void start();
+
     MessageThread (const MessageThread&) = delete;
     MessageThread& operator= (const MessageThread&) = delete;
 

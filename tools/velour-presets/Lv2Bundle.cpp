@@ -4,6 +4,7 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/lv2/Lv2Ports.h"
+#include "plugin/lv2/Lv2UiDescription.h"
 
 #include <cstdio>
 
@@ -23,6 +24,7 @@ namespace
                                   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                  "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                                   "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                                   "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -247,8 +249,30 @@ juce::String presetsTtl (const Lv2Names& names)
     return ttl;
 }
 
+juce::String uiManifestEntry (const Lv2Names& names)
+{
+    const auto uiUri = juce::String (lv2::uiUriOf (names.uri.toStdString()));
+    juce::String ttl;
+    ttl << "<" << names.uri << ">\n"
+        << "\tui:ui <" << uiUri << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n\n"
+        << "<" << uiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary <" << names.binary << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n";
+    return ttl;
+}
+
+juce::String uiTtl (const Lv2Names& names)
+{
+    return juce::String (kPrefixes) + juce::String (lv2::uiDescription (names.uri.toStdString(), names.binary.toStdString()));
+}
+
 std::vector<TurtleFile> bundleFiles (const Lv2Names& names)
 {
-    return { { "manifest.ttl", manifestTtl (names, {}) }, { "dsp.ttl", dspTtl (names) }, { "presets.ttl", presetsTtl (names) } };
+    return { { "manifest.ttl", manifestTtl (names, { uiManifestEntry (names) }) },
+             { "dsp.ttl", dspTtl (names) },
+             { "presets.ttl", presetsTtl (names) },
+             { "ui.ttl", uiTtl (names) } };
 }
 } // namespace vlrp::bundle

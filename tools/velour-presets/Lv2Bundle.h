@@ -33,6 +33,12 @@ juce::String dspTtl (const Lv2Names& names);
 /** presets.ttl: each factory preset as port values and as the processor's state. */
 juce::String presetsTtl (const Lv2Names& names);
 
+/** The manifest's entries for the plugin's panel: the plugin's link to it, its type and binary. */
+juce::String uiManifestEntry (const Lv2Names& names);
+
+/** ui.ttl: the panel, an X11 UI in the host's window (plugin/lv2/Lv2UiDescription). */
+juce::String uiTtl (const Lv2Names& names);
+
 /** Every file of the bundle's description. */
 std::vector<TurtleFile> bundleFiles (const Lv2Names& names);
 

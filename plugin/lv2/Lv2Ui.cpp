@@ -229,7 +229,7 @@ namespace
 } // namespace
 } // namespace vlrp::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
 {
     static const LV2UI_Descriptor descriptor { VELOUR_LV2_URI "#ui", vlrp::lv2::instantiate, vlrp::lv2::cleanup,
                                                vlrp::lv2::portEvent, vlrp::lv2::extensionData };

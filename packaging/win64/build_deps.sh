@@ -19,40 +19,11 @@ sources="$deps/sources"
 work="$deps/work"
 toolchain="$(cd "$(dirname "$0")/../.." && pwd)/cmake/x86_64-w64-mingw32.cmake"
 jobs=$(nproc)
-mkdir -p "$prefix" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$sources" "$work"
+mkdir -p "$prefix" "$work"
 
 packages=(libpng1.6 libjpeg-turbo expat curl libogg libvorbis flac)
 
-mirror()   # the first Debian archive URI this machine's apt uses
-{
-    local uri=""
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' \
-            /etc/apt/sources.list.d/debian.sources)
-    fi
-    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
-            /etc/apt/sources.list)
-    fi
-    echo "${uri:-http://deb.debian.org/debian}"
-}
-
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o "Dir::State::Status=/var/lib/dpkg/status" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)")
-
-fetch_sources()
-{
-    local wanted="deb-src $(mirror) bookworm main"
-    if [ ! -f "$apt_dir/sources.list" ] || [ "$(cat "$apt_dir/sources.list")" != "$wanted" ] \
-        || [ -z "$(ls "$apt_dir/lists" | grep Sources)" ]; then
-        echo "$wanted" >"$apt_dir/sources.list"
-        apt-get "${apt_options[@]}" update -qq
-    fi
-    (cd "$sources" && for p in "${packages[@]}"; do
-        ls "$sources"/"$p"_*.dsc >/dev/null 2>&1 || apt-get "${apt_options[@]}" source --download-only -qq "$p"
-    done)
-}
+source "$(dirname "$(realpath "$0")")/../../tools/debian_sources.sh"
 
 unpack()   # unpack PACKAGE: the source tree with Debian's patches (its security fixes) applied, fresh, in $work
 {
@@ -84,7 +55,7 @@ build_cmake()   # build_cmake PACKAGE CMAKE_OPTIONS...
     echo "$version" >"$stamp"
 }
 
-fetch_sources
+fetch_debian_sources "$apt_dir" "$sources" "${packages[@]}"
 
 # curl takes as long as all the others together, most of it in a configure step that
 # keeps one core busy: it builds beside them. Its picky-warnings probes (a third of that

@@ -40,35 +40,9 @@ fail()
     exit 1
 }
 
-mirror()   # the first Debian archive URI this machine's apt uses
-{
-    local uri=""
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' \
-            /etc/apt/sources.list.d/debian.sources)
-    fi
-    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
-            /etc/apt/sources.list)
-    fi
-    echo "${uri:-http://deb.debian.org/debian}"
-}
-
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$sources"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o "Dir::State::Status=/var/lib/dpkg/status" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)")
-
-wanted="deb-src $(mirror) bookworm main"
-if [ ! -f "$apt_dir/sources.list" ] || [ "$(cat "$apt_dir/sources.list")" != "$wanted" ] \
-    || ! ls "$apt_dir/lists" | grep -q Sources; then
-    echo "$wanted" >"$apt_dir/sources.list"
-    apt-get "${apt_options[@]}" update -qq || fail "apt could not read the source index of $(mirror)"
-fi
-if ! ls "$sources"/qtractor_*.orig.tar.* >/dev/null 2>&1; then
-    (cd "$sources" && apt-get "${apt_options[@]}" source --download-only -qq qtractor) \
-        || fail "apt could not fetch Debian's qtractor source package"
-fi
+source "$(dirname "$(realpath "$0")")/../debian_sources.sh"
+fetch_debian_sources "$apt_dir" "$sources" qtractor \
+    || fail "apt could not fetch Debian's qtractor source package from $(debian_mirror)"
 tarball=$(ls "$sources"/qtractor_*.orig.tar.* 2>/dev/null | head -1)
 [ -n "$tarball" ] || fail "Debian's qtractor source package has no upstream tarball"
 

@@ -138,12 +138,10 @@ test-main: test-deps build-for-test
 # compiles the framework at -O0 in under half GCC's time. The shipped trees stay GCC's.
 SAN_CONFIG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
 	-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DVELOUR_SITE_BASE= -DVELOUR_SITE_BASE_FROM_ENV=ON $(CMAKE_FLAGS)
+# Each tree runs the tests labelled for it (asan, tsan: tests/CMakeLists.txt says how).
 SYMBOLIZER := external_symbolizer_path=/usr/lib/llvm-14/bin/llvm-symbolizer
 ASAN_TARGETS := velour_dsp_tests vtk_update_tests velour_plugin_tests velour_update_check_tests \
 	fuzz_replay_feed fuzz_replay_semver fuzz_replay_url fuzz_replay_state
-ASAN_TESTS := ^(dsp|update|plugin|update_check|fuzz_replay)\.
-# A script's check, nothing of which the sanitizers see.
-UNINSTRUMENTED_TESTS := ^dsp\.MathsTablesAreTheGeneratorsOutput$$
 
 asan-tree: test-deps
 	cmake -S . -B $(BUILD)-asan $(SAN_CONFIG) -DVELOUR_SANITIZE=address,undefined,float-cast-overflow \
@@ -153,13 +151,12 @@ asan-tree: test-deps
 test-asan: asan-tree
 	cd $(BUILD)-asan && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:$(SYMBOLIZER) \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$(SYMBOLIZER) \
-		ctest -R '$(ASAN_TESTS)' -E '$(UNINSTRUMENTED_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
+		ctest -L asan -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 # The processor, its editor and the real-time paths run with the message
 # thread, the audio thread and the update check at once in every host; the LV2's
 # instances on several of a host's threads at once.
 TSAN_TARGETS := velour_plugin_tests velour_update_check_tests velour_lv2_threads_test
-TSAN_TESTS := ^(plugin|update_check|lv2_threads)\.
 
 tsan-tree: test-deps
 	cmake -S . -B $(BUILD)-tsan $(SAN_CONFIG) -DVELOUR_SANITIZE=thread $(call programs,$(TSAN_TARGETS)) >/dev/null
@@ -167,7 +164,7 @@ tsan-tree: test-deps
 
 test-tsan: tsan-tree
 	cd $(BUILD)-tsan && $(TEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:$(SYMBOLIZER) \
-		ctest -R '$(TSAN_TESTS)' -j$(TEST_JOBS) --output-on-failure --timeout 600
+		ctest -L tsan -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 run: build-for-run
 	$(STANDALONE)

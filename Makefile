@@ -80,45 +80,10 @@ build-for-run: deps configure-run
 
 build: build-for-run
 
-# Every stage in turn, then a table of each one's wall time (also on failure). The two
-# cross trees are built one after the other and then checked side by side: the Windows
-# checks wait on windows and on Wine much of the time, the arm64 ones keep the cores busy.
-TEST_STAGES := deps build-and-installs test-format test-main test-asan test-tsan test-package arm64 win64-for-test \
-	cross-checks
-STAGE_TIMES := $(BUILD)/stage-times.txt
-
-# The tree a stage needs, built at the lowest priority while the stage before it runs (its
-# checks wait on servers, windows and clocks much of the time): the stage then finds it
-# built, and its own build only confirms that. STAGE:TARGET pairs.
-# (Not the address-sanitizer tree beside the main tests: their apps and servers start on
-# clocks that a busy machine stretches.)
-TEST_PREPARED := test-tsan:tsan-tree arm64:arm64
-
+# Every stage in turn, then a table of each one's wall time (also on failure): the stages,
+# and the trees built early beside them, are listed in tools/run_test_stages.sh.
 test:
-	@mkdir -p $(dir $(STAGE_TIMES)); : >$(STAGE_TIMES); status=0; background=""; \
-	set -- $(TEST_STAGES); \
-	for stage; do \
-		shift; start=$$(date +%s); \
-		if [ -n "$$background" ]; then \
-			wait $$background || tail -n 40 $(BUILD)/prepared-$$stage.log; background=""; \
-		fi; \
-		next=$${1:-}; prepared=""; \
-		for pair in $(TEST_PREPARED); do [ "$${pair%%:*}" = "$$next" ] && prepared=$${pair#*:}; done; \
-		if [ -n "$$prepared" ]; then \
-			nice -n 19 $(MAKE) --no-print-directory $$prepared >$(BUILD)/prepared-$$next.log 2>&1 </dev/null & background=$$!; \
-		fi; \
-		$(MAKE) --no-print-directory $$stage || status=$$?; \
-		echo "$$stage $$(( $$(date +%s) - start ))" >>$(STAGE_TIMES); \
-		[ $$status -eq 0 ] || break; \
-	done; \
-	[ -z "$$background" ] || wait $$background; \
-	echo; echo "stage                 wall time"; \
-	awk -v prepared="$(TEST_PREPARED)" 'BEGIN { n = split(prepared, pairs, " "); \
-			for (i = 1; i <= n; i++) { split(pairs[i], p, ":"); early[p[1]] = 1 } } \
-		{ total += $$2; printf "%-20s %6d:%02d%s\n", $$1, $$2 / 60, $$2 % 60, ($$1 in early) ? "  (tree built during the stage before)" : "" } \
-		END { printf "%-20s %6d:%02d\n", "total", total / 60, total % 60 }' $(STAGE_TIMES); \
-	[ $$status -eq 0 ] && echo "make test: every stage passed" || echo "make test: FAILED"; \
-	exit $$status
+	@MAKE='$(MAKE)' tools/run_test_stages.sh $(BUILD)
 
 # The tests run the Debian tools installed above, before any version manager's shims
 # on the PATH (a pyenv shim costs a third of a second each time a check starts Python).
@@ -290,26 +255,7 @@ fuzz-build: deps
 	$(FUZZ_BUILD_WRAPPER) cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS) -j$(JOBS)
 
 fuzz: fuzz-build
-	@mkdir -p $(FUZZ_BUILD)/fuzz-logs $(FUZZ_BUILD)/fuzz-artifacts; \
-	for t in $(FUZZ_TARGETS); do \
-		seeds=fuzz/corpus/$${t#fuzz_}; findings=fuzz/findings/$${t#fuzz_}; \
-		scratch=$(FUZZ_BUILD)/corpus/$${t#fuzz_}; log=$(FUZZ_BUILD)/fuzz-logs/$$t.log; \
-		mkdir -p $$scratch $$findings; \
-		echo "== $$t: $(FUZZ_SECONDS) s on $$seeds"; \
-		if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
-			$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 \
-			-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/$$t- \
-			$$scratch $$seeds $$findings >$$log 2>&1; then \
-			grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb|INFO: seed corpus)' $$log | sed 's/^/   /'; \
-		else \
-			tail -n 60 $$log; \
-			for found in $(FUZZ_BUILD)/fuzz-artifacts/$$t-*; do \
-				[ -f "$$found" ] && cp "$$found" "$$findings/$$(basename "$$found" | sed "s/^$$t-//")"; \
-			done; \
-			echo "== $$t FAILED (log: $$log; the input is kept in $$findings: commit it)"; exit 1; \
-		fi; \
-	done; \
-	echo "== fuzz: no crash, timeout or leak in $(FUZZ_TARGETS)"
+	@tools/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # ---------------------------------------------------------------------------
 # `make win64`: the app, the VST3 and the renderer for Windows x86-64, cross built
@@ -368,13 +314,6 @@ test-win64: test-deps win64-for-test build-for-test
 	$(WIN64_CHECKS)
 
 # The checks of the arm64 and Windows trees that `arm64` and `win64-for-test` built, side by
-# side, each one's report shown whole when both are done. The arm64 ones at the lowest
-# priority: they only keep cores busy, while the Windows ones drive windows and dialogs on
-# clocks that a busy machine stretches.
+# side (tools/run_cross_checks.sh).
 cross-checks: test-deps
-	@status=0; \
-	nice -n 19 $(ARM64_CHECKS) >$(BUILD)/arm64-checks.log 2>&1 </dev/null & arm=$$!; \
-	$(WIN64_CHECKS) >$(BUILD)/win64-checks.log 2>&1 </dev/null & win=$$!; \
-	wait $$arm || status=1; echo "== arm64 checks"; cat $(BUILD)/arm64-checks.log; \
-	wait $$win || status=1; echo "== Windows checks"; cat $(BUILD)/win64-checks.log; \
-	exit $$status
+	@$(TEST_ENV) tools/run_cross_checks.sh $(ARM64_BUILD) $(WIN64_BUILD) $(BUILD) $(WIN64_INSTALLER)

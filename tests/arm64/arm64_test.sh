@@ -44,5 +44,4 @@ source "$root/tests/render/stock_renders.sh"
 same_bits() { check "arm64 render equals x86-64: $1" cmp -s "$2" "$3"; }
 render_stock_pairs same_bits "$x86/tools/velour-render" -- "${emulate[@]}" "$arm/tools/velour-render"
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

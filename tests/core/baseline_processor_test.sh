@@ -14,16 +14,13 @@ work=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$here/../support/checks.sh"
 
 baseline=(qemu-x86_64 -cpu Westmere)
 skip_message="This processor has no AVX2: the wide build's tests are not run."
 
 # The model really lacks AVX2: the wide build's own code would stop on its first instruction.
-"${baseline[@]}" /bin/true || { echo "FAIL: qemu-x86_64 does not run here"; exit 1; }
+"${baseline[@]}" /bin/true || die "qemu-x86_64 does not run here"
 
 for arguments in "--gtest_list_tests" ""; do
     "${baseline[@]}" "$wide_tests" $arguments >out.txt 2>err.txt
@@ -45,8 +42,4 @@ same=$(grep -c '^same' renders.txt)
     && pass "the baseline renders the $same stock cases as this processor does" \
     || fail "the baseline's renders differ: $(grep -m3 '^differs' renders.txt)"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

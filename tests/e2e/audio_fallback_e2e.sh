@@ -82,5 +82,4 @@ start_app
 check "the next start says nothing of it" wait_until window_is 736x391
 quit_app
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -51,11 +51,9 @@ trap cleanup EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
-die()
+show_failure_logs()
 {
-    echo "FAIL: $*"
     [ -f "$work/app.log" ] && { echo "--- app output"; tail -20 "$work/app.log"; }
-    exit 1
 }
 
 calc()   # calc EXPRESSION: a Python expression, printed

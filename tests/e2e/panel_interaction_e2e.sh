@@ -127,5 +127,4 @@ echo "saved: cutoff $cutoff Hz, bypass $bypass"
 check "the saved cutoff is well above the default 500 Hz" above "${cutoff:-0}" 1000
 check "the saved bypass is on" [ "$bypass" = "1.0" ]
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

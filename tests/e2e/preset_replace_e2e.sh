@@ -81,5 +81,4 @@ check "and still read-only" [ "$(stat -c %a "$user_presets/Locked.vstpreset")" =
 screenshot preset-replace-refused.png
 quit_app
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -139,5 +139,4 @@ check "the panel's size is saved" [ -n "$(value_of filterState)" ]
 start_app
 check "and the app opens at that size again" wait_until window_is 1840x866
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

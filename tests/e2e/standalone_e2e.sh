@@ -97,5 +97,4 @@ check "quits cleanly during a stalled update transfer" [ "$status" -eq 0 ]
 check "and at once" within "$took" 0 6
 check "the state is saved on that quit" [ "$(saved_param cutoff)" = "700.0" ]
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -33,5 +33,4 @@ distance=$(compare -metric RMSE \( "$dialog" -gravity South -crop 736x337+0+0 +r
 echo "the dialog's panel from its artwork: $distance"
 check "the dialog is as wide as the panel" [ "${width:-0}" = 736 ]
 check "the dialog shows Velour's panel" above 0.06 "${distance:-1}"
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -71,7 +71,7 @@ WAV_10000=6
 CFG
 rm -f /tmp/audacity_script_pipe.*."$(id -u)"
 
-start_xvfb "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
+start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 start_audacity()
 {
     LV2_PATH="$(dirname "$bundle")" audacity >>"$work/audacity.log" 2>&1 &
@@ -175,5 +175,4 @@ open_velour_dialog()
 }
 check "Velour's effect dialog opens from Audacity's Effect menu" open_velour_dialog
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

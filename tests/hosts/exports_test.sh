@@ -29,5 +29,4 @@ for binary in "$vst3" "$lv2" "$app" "$clap"; do
     check "no plugin hosting in $(basename "$binary")" carries_no_hosting "$binary"
 done
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -27,7 +27,7 @@ cd "$work" || exit 1
 
 host_test_input input.wav
 "$render" input.wav expected.wav --preroll 0 --set cutoff=300 --set resonance=0.15 --set envelopeAmount=0.4 \
-    --set threshold=-50 --set outputLevel=-6 --set bit12=0 --set noise=0 || exit 1
+    --set threshold=-50 --set outputLevel=-6 --set bit12=0 --set noise=0 || die "velour-render gave no render to compare with"
 
 ran() { local log="$1"; shift; timeout 60 "$@" >"$log" 2>&1 || { tail -5 "$log"; return 1; }; }
 
@@ -75,5 +75,4 @@ check "lv2apply likewise" lv2apply_run
 check "GStreamer's lv2 element likewise" gstreamer_run
 check "every .ttl of the bundle passes sord_validate with the LV2 specification bundles" valid_description
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

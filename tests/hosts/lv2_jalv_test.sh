@@ -42,35 +42,31 @@ cleanup()
 }
 trap cleanup EXIT
 
-fail()
-{
-    echo "FAIL: $*"
-    echo "--- jalv output"; cat "$work/jalv.log" 2>/dev/null
-    exit 1
-}
+source "$(dirname "$0")/../support/checks.sh"
+show_failure_logs() { echo "--- jalv output"; cat "$work/jalv.log" 2>/dev/null; }
 
 # What hosts read from the bundle: the URI, two audio inputs and outputs, the ten parameters.
-info=$(lv2info "$uri" 2>&1) || fail "lv2info does not know $uri: $info"
+info=$(lv2info "$uri" 2>&1) || die "lv2info does not know $uri: $info"
 audio_ports=$(grep -c 'lv2core#AudioPort' <<<"$info")
-[ "$audio_ports" -eq 4 ] || fail "expected four audio ports, lv2info shows $audio_ports"
+[ "$audio_ports" -eq 4 ] || die "expected four audio ports, lv2info shows $audio_ports"
 # The ten parameters are the control ports after the nine of every earlier Velour LV2.
 labels=$(sed -n 's/^[[:space:]]*Name:[[:space:]]*//p' <<<"$(sed -n '/^\tPort 9:/,$p' <<<"$info")" | paste -sd '|')
 expected="Cutoff|Resonance|Attack|Threshold|Output Level|Bypass|12bit|Mono Sum|Saturation|Noise"
-[ "$labels" = "$expected" ] || fail "parameters declared as '$labels', expected '$expected'"
-grep -q 'Class: *Lowpass Filter Plugin' <<<"$info" || fail "not declared a low-pass filter: $(grep Class: <<<"$info" | head -1)"
+[ "$labels" = "$expected" ] || die "parameters declared as '$labels', expected '$expected'"
+grep -q 'Class: *Lowpass Filter Plugin' <<<"$info" || die "not declared a low-pass filter: $(grep Class: <<<"$info" | head -1)"
 
 # Every factory preset, listed by name.
 names=$(python3 -c 'import json,sys; [print(p["name"]) for p in json.load(open(sys.argv[1]))["presets"]]' "$presets_table")
 listed=$(sed -n '/^\tPresets:/,/^\t[A-Z]/p' <<<"$info" | sed 's/^[[:space:]]*//' | sed 's/^Presets: *//')
 while read -r name; do
-    grep -qxF "$name" <<<"$listed" || fail "lv2info does not list the preset '$name'"
+    grep -qxF "$name" <<<"$listed" || die "lv2info does not list the preset '$name'"
 done <<<"$names"
 echo "lv2info lists $(grep -c . <<<"$names") factory presets"
 
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 for _ in $(seq 50); do timeout 10 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-timeout 10 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; fail "JACK dummy server did not start"; }
+timeout 10 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; die "JACK dummy server did not start"; }
 
 # jalv leaves as soon as its standard input closes: feed it from a pipe that
 # this script holds open for as long as it runs.
@@ -86,8 +82,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 echo "$ports"
-[ "$(grep -c . <<<"$ports")" -ge 4 ] || fail "jalv did not register the plugin's four audio ports"
-kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited"
+[ "$(grep -c . <<<"$ports")" -ge 4 ] || die "jalv did not register the plugin's four audio ports"
+kill -0 "$jalv_pid" 2>/dev/null || die "jalv exited"
 echo "jalv hosts $uri with its ports"
 
 # jalv loads each preset through the plugin's state interface.
@@ -100,9 +96,9 @@ echo "presets" >&3
 # preset before it is loaded; only a fault takes 30 s.
 listed() { [ "$(grep -c ':preset:.* (.*)$' "$work/jalv.log")" -ge "$(grep -c . <<<"$names")" ]; }
 for _ in $(seq 300); do listed && break; kill -0 "$jalv_pid" 2>/dev/null || break; sleep 0.1; done
-listed || fail "jalv did not list the bank after loading it"
-kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited while loading the presets"
-grep -qi "error\|fail\|unknown" "$work/jalv.log" && fail "jalv reported a problem loading the presets"
+listed || die "jalv did not list the bank after loading it"
+kill -0 "$jalv_pid" 2>/dev/null || die "jalv exited while loading the presets"
+grep -qi "error\|fail\|unknown" "$work/jalv.log" && die "jalv reported a problem loading the presets"
 echo "jalv loaded every factory preset"
 
 # The sound. One jalv at a time, started with the given options, the tone played into
@@ -130,7 +126,7 @@ start_jalv()   # start_jalv NAME JALV_OPTIONS...
         sleep 0.1
     done
     [ "$(timeout 10 jack_lsp 2>/dev/null | grep -c "^$name:audio_")" -ge 4 ] \
-        || { cat "$work/jalv-$name.log"; fail "jalv $* did not start"; }
+        || { cat "$work/jalv-$name.log"; die "jalv $* did not start"; }
     JACK_PLAY_CONNECT_TO="$name:audio_in_%d" jack-play "$work/tone.wav" >"$work/play-$name.log" 2>&1 &
     player_pid=$!
 }
@@ -140,20 +136,20 @@ steady_level() { sox "$1" -n trim 1 1 stats 2>&1 | awk '/RMS lev dB/ { print $4 
 recorded_level()   # recorded_level NAME: the jalv's output, two seconds of it
 {
     timeout 20 jack-record -p "$1:audio_out_%d" -t 2 "$work/recorded-$1.wav" >"$work/record-$1.log" 2>&1 \
-        || { cat "$work/record-$1.log"; fail "jack-record could not record $1"; }
+        || { cat "$work/record-$1.log"; die "jack-record could not record $1"; }
     steady_level "$work/recorded-$1.wav"
 }
 
 rendered_level()   # rendered_level VELOUR_RENDER_OPTIONS...
 {
-    "$render" "$work/tone.wav" "$work/rendered.wav" "$@" >/dev/null || fail "velour-render $*"
+    "$render" "$work/tone.wav" "$work/rendered.wav" "$@" >/dev/null || die "velour-render $*"
     steady_level "$work/rendered.wav"
 }
 
 expect_level()   # expect_level WHAT HEARD EXPECTED
 {
     awk -v a="$2" -v b="$3" 'BEGIN { d = a - b; exit !(d < 0.01 && d > -0.01) }' \
-        || fail "$1: $2 dB in jalv, velour-render gives $3 dB"
+        || die "$1: $2 dB in jalv, velour-render gives $3 dB"
     echo "$1: $2 dB, as velour-render"
 }
 
@@ -165,7 +161,7 @@ saved=$(rendered_level --set cutoff=300 --set resonance=0.15 --set threshold=-50
 # The settings must be heard apart, or the checks below show nothing.
 awk -v a="$open_top" -v b="$closed" -v c="$saved" -v d="$defaults" \
     'BEGIN { exit !((a - b > 3 || b - a > 3) && (c - d > 1 || d - c > 1)) }' \
-    || fail "the tone does not tell the settings apart ($open_top, $closed, $saved, $defaults dB)"
+    || die "the tone does not tell the settings apart ($open_top, $closed, $saved, $defaults dB)"
 
 start_jalv velour_c -c cutoff=20000 -c envelopeAmount=0
 expect_level "jalv -c cutoff=20000 -c envelopeAmount=0" "$(recorded_level velour_c)" "$open_top"
@@ -178,3 +174,4 @@ stop_jalv
 start_jalv velour_session -l "$old_states/session-1.0.1"
 expect_level "a session saved by 1.0.1 (jalv -l)" "$(recorded_level velour_session)" "$saved"
 stop_jalv
+summary

@@ -52,7 +52,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-die() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -20 "$log"; done; exit 1; }
+show_failure_logs() { local log; for log in "$work"/*.log; do echo "--- $log"; tail -20 "$log"; done; }
 calc() { python3 -c "from math import *; print($1)"; }
 above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 
@@ -244,5 +244,4 @@ for mode in ports-only instance-access; do
     check "$mode: the host saw no failure" [ "$(grep -c '^failed' "$log")" = 0 ]
 done
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

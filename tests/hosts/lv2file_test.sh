@@ -64,5 +64,4 @@ check "a user preset saved by the 1.0.1 LV2 (state only) restores its sound" lv2
     -P "Saved By Velour 1.0.1" -- --set cutoff=300 --set resonance=0.15 --set threshold=-50 --set outputLevel=-6 \
     --set saturation=0 --set bit12=0
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

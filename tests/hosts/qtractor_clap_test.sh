@@ -25,9 +25,9 @@ trap 'stop_qtractor_world; rm -rf "$work"' EXIT
 mkdir -p "$artefacts"
 period=256
 
-fail() { echo "FAIL: $*"; tail -20 "$work/qtractor.log"; exit 1; }
+show_failure_logs() { tail -20 "$work/qtractor.log"; }
 
-qtractor_world "$stub" || fail "no JACK server or X server"
+qtractor_world "$stub" || die "no JACK server or X server"
 session_dir="$work/session"
 mkdir -p "$session_dir" "$XDG_CONFIG_HOME/rncbc.org"
 # Exports as 32-bit float WAV (type: libsndfile's WAV, format: its fourth, float).
@@ -46,12 +46,12 @@ frames=$(soxi -s "$session_dir/input.wav")
 # is off here.
 settings=(cutoff=1200 resonance=0.12 monoSum=1 noise=0 outputLevel=-3)
 python3 "$here/qtractor/make_session.py" "$session_dir/velour.qtr" velour "$session_dir/input.wav" "$frames" \
-    "$clap" "${settings[@]}" || fail "no session written"
+    "$clap" "${settings[@]}" || die "no session written"
 
 loaded_velour() { grep -q "$(basename "$clap")" "/proc/$qtractor_pid/maps"; }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null; }
 
-start_qtractor "$session_dir/velour.qtr" || fail "Qtractor's engine did not start"
+start_qtractor "$session_dir/velour.qtr" || die "Qtractor's engine did not start"
 check "Qtractor loads Velour.clap for the session's track" wait_until loaded_velour
 sleep 1 # the window's first paint: only for the screenshot
 shot qtractor-session
@@ -121,7 +121,7 @@ same_inside()
 }
 
 check "Qtractor exports the track" export_session
-rendered "$work/expected.wav" "${settings[@]}" || fail "velour-render failed"
+rendered "$work/expected.wav" "${settings[@]}" || die "velour-render failed"
 check "Qtractor's export equals velour-render bit for bit" same_inside "$session_dir/velour-export-1.wav" "$work/expected.wav"
 
 # The track's plugin list: Properties (Qtractor's generic form), then its Edit button
@@ -168,17 +168,16 @@ saved_mono_sum_off() { [ "$(saved_state_value monoSum 2>/dev/null)" = "0.0" ]; }
 check "the session saved holds the panel's change in Velour's state" wait_until saved_mono_sum_off
 stop_qtractor
 
-start_qtractor "$session_dir/velour.qtr" || fail "Qtractor's engine did not start again"
+start_qtractor "$session_dir/velour.qtr" || die "Qtractor's engine did not start again"
 check "Qtractor loads Velour.clap again" wait_until loaded_velour
 sleep 1
 shot qtractor-session-reopened
 check "Qtractor exports the session opened again" export_session
 reopened=("${settings[@]/monoSum=1/monoSum=0}")
-rendered "$work/expected-reopened.wav" "${reopened[@]}" || fail "velour-render failed"
+rendered "$work/expected-reopened.wav" "${reopened[@]}" || die "velour-render failed"
 check "the export after reopening equals velour-render with the saved settings" \
     same_inside "$session_dir/velour-export-2.wav" "$work/expected-reopened.wav"
 cp "$session_dir"/velour-export-*.wav "$session_dir/velour.qtr" "$artefacts/"
 
 stop_qtractor
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -12,7 +12,6 @@ source "$(dirname "$0")/../support/checks.sh"
 source "$(dirname "$0")/../support/qtractor.sh"
 trap 'stop_qtractor_world; rm -rf "$work"' EXIT
 
-qtractor_world "$stub" || { echo "FAIL: no JACK server or X server"; exit 1; }
+qtractor_world "$stub" || die "no JACK server or X server"
 check "Qtractor's engine registers its master bus on JACK" start_qtractor
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -27,18 +27,18 @@ export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 uri="https://velour.example/plugins/velour"
 artwork="$here/../../plugin/assets/base.jpg"
 
-fail() { echo "FAIL: $*"; tail -20 "$work/qtractor.log"; exit 1; }
+show_failure_logs() { tail -20 "$work/qtractor.log"; }
 calc() { python3 -c "from math import *; print($1)"; }
 above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null; }
 
-qtractor_world "$stub" || fail "no JACK server or X server"
+qtractor_world "$stub" || die "no JACK server or X server"
 session_dir="$work/session"
 mkdir -p "$session_dir"
-sox -n -r 48000 -c 2 -b 32 -e float "$session_dir/tone.wav" synth 60 sine 1000 vol 0.25 || fail "no tone"
+sox -n -r 48000 -c 2 -b 32 -e float "$session_dir/tone.wav" synth 60 sine 1000 vol 0.25 || die "no tone"
 
 # The session: the tone on an audio track through Velour, with two port values.
-python3 - "$session_dir/velour.qtr" "$session_dir/tone.wav" "$uri" <<'PY' || fail "no session written"
+python3 - "$session_dir/velour.qtr" "$session_dir/tone.wav" "$uri" <<'PY' || die "no session written"
 import sys
 session, clip, uri = sys.argv[1:4]
 open(session, "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
@@ -69,7 +69,7 @@ open(session, "w").write(f"""<?xml version="1.0" encoding="UTF-8"?>
 """)
 PY
 
-start_qtractor "$session_dir/velour.qtr" || fail "Qtractor's engine did not start"
+start_qtractor "$session_dir/velour.qtr" || die "Qtractor's engine did not start"
 loaded_velour() { grep -q "$bundle/libVelour.so" "/proc/$qtractor_pid/maps"; }
 check "Qtractor loads Velour.lv2 for the session's track" wait_until loaded_velour
 sleep 1 # the window's first paint: only for the pointer's first target
@@ -159,5 +159,4 @@ check "the panel shows Velour's front panel" wait_until painted
 xdotool mousemove 500 700 key ctrl+s
 sleep 0.5
 stop_qtractor
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

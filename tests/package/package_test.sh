@@ -28,7 +28,7 @@ trap cleanup EXIT
 source "$root/tests/support/checks.sh"
 
 debs=("$dist"/velour_*.deb "$dist"/velour-lv2_*.deb "$dist"/velour-vst3_*.deb "$dist"/velour-clap_*.deb)
-for deb in "${debs[@]}"; do [ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }; done
+for deb in "${debs[@]}"; do [ -f "$deb" ] || die "no package $deb"; done
 
 # --- lintian: no errors; the warnings are printed for the record.
 lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1
@@ -68,7 +68,7 @@ check "the shipped programs name the update site and take no test address" \
 
 # --- Installed.
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]}" >"$work/install.txt" 2>&1 \
-    || { cat "$work/install.txt"; echo "FAIL: apt-get install"; exit 1; }
+    || { cat "$work/install.txt"; die "apt-get install"; }
 dpkg -L velour velour-lv2 velour-vst3 velour-clap | sort -u >"$work/files.txt"
 
 sox -n -r 48000 -c 2 -b 16 "$work/tone.wav" synth 0.5 sine 440 2>/dev/null
@@ -123,5 +123,4 @@ $sudo rm -f "$user_preset" "$user_file" "$user_clap"
 $sudo rmdir /usr/lib/clap 2>/dev/null
 $sudo rmdir "$(dirname "$user_preset")" "$(dirname "$(dirname "$user_preset")")" "$(dirname "$user_file")" 2>/dev/null
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

@@ -28,7 +28,7 @@ total_ms=""
 for _ in 1 2 3; do
     rm -rf whole
     start=$(date +%s%N)
-    "$render" "${batch[@]}" --out-dir whole || { echo "FAIL: the uninterrupted batch"; exit 1; }
+    "$render" "${batch[@]}" --out-dir whole || die "the uninterrupted batch"
     run_ms=$(( ($(date +%s%N) - start) / 1000000 ))
     [ -z "$total_ms" ] || [ "$run_ms" -lt "$total_ms" ] && total_ms=$run_ms
 done
@@ -78,4 +78,4 @@ echo "$attempt attempts: $interrupted interrupted, $finished finished first (the
 [ -z "$bad" ] || echo "problems:$bad"
 check "every interrupt leaves no temporary file and only whole outputs, with 128 + the signal" test -z "$bad"
 check "$wanted attempts interrupted a render (the moments cover the batch)" test "$interrupted" -ge "$wanted"
-[ "$failures" -eq 0 ]
+summary

@@ -7,13 +7,10 @@ set -u
 
 render=$(realpath "$1")
 work=$2
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
 
 # Overall RMS level in dB of a file after its first half second (the filter has settled).
 rms_db() { sox "$1" -n trim 0.5 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'; }
@@ -266,8 +263,4 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 awk -v s="$start" -v e="$end" 'BEGIN { printf "time: 10 s of stereo 48 kHz rendered in %.3f s\n", e - s }'
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

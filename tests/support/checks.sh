@@ -1,13 +1,34 @@
-# The test scripts' way of counting: `check WHAT COMMAND...` runs a check and counts
-# a failure instead of stopping; `quiet COMMAND...` shows a command's output only
-# when it fails; `wait_until COMMAND...` waits for what a check needs. Sourced after
-# `work` (a scratch folder) is set.
+# The test scripts' one way of counting: `check WHAT COMMAND...` runs a check and counts
+# a failure instead of stopping; `pass WHAT` and `fail WHAT` report a check the script
+# decided itself, counted the same way; `die WHAT` stops the script at a failure after
+# which nothing more can be checked; `summary`, the script's last command, prints the
+# count and fails the script if any check failed. `quiet COMMAND...` shows a command's
+# output only when it fails; `wait_until COMMAND...` waits for what a check needs.
+# Sourced after `work` (a scratch folder) is set.
 failures=0
+
+pass() { echo "ok:   $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 check()
 {
     local what="$1"; shift
-    if "$@"; then echo "ok:   $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# die WHAT: says what failed, then what the script's show_failure_logs prints (where it
+# defines one: the logs of the servers and programs it started), and exits with 1.
+die()
+{
+    echo "FAIL: $*"
+    if declare -F show_failure_logs >/dev/null; then show_failure_logs; fi
+    exit 1
+}
+
+summary()
+{
+    echo "$failures failure(s)"
+    [ "$failures" -eq 0 ]
 }
 
 quiet()
@@ -52,8 +73,7 @@ finished()
             echo "ok:   ${started_checks[i]}"
         else
             tail -40 "$work/started-$i.txt"
-            echo "FAIL: ${started_checks[i]}"
-            failures=$((failures + 1))
+            fail "${started_checks[i]}"
         fi
     done
     started_checks=()

@@ -25,9 +25,7 @@ for tool in dpkg-query apt-get sudo; do
     chmod 755 "$work/bin/$tool"
 done
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$(realpath "$0")")/../support/checks.sh"
 
 run_as()   # run_as USER: the script for one package, with the stand-ins first on the path
 {
@@ -43,4 +41,4 @@ run_as "$nobody" && pass "then as another user, with root's lock file there" || 
 [ "$(cat "$work"/tmp/asked-*.txt | grep -c 'install -y')" -eq 2 ] && pass "each asked for the missing package" \
     || fail "what apt-get was asked: $(cat "$work"/tmp/asked-*.txt)"
 
-[ "$failures" -eq 0 ]
+summary

@@ -1,5 +1,5 @@
 # The world of the Windows tests and the checks they are made of; sourced by
-# win64_test.sh after it has set `win`, `linux` and `root`. Everything started here is
+# win64_test.sh after it has set `win`, `linux` and `root` and sourced checks.sh. Everything started here is
 # stopped on exit: the X display by process id, the wineserver through its own -k.
 
 work=$(mktemp -d)
@@ -21,8 +21,6 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-source "$root/tests/support/checks.sh"
 
 run()   # run PROGRAM.exe ARGS...: a Windows program of the build, in this run's prefix
 {

@@ -23,9 +23,10 @@
 set -u
 win=$(realpath "$1")
 linux=$(realpath "$2")
-[ -f "$3" ] || { echo "FAIL: no installer at '$3'"; exit 1; }
-installer=$(realpath "$3")
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/support/checks.sh"
+[ -f "$3" ] || die "no installer at '$3'"
+installer=$(realpath "$3")
 source "$root/tests/win64/win64_lib.sh"
 mkdir -p "$win/test-artefacts"
 VELOUR_ARTEFACTS=$(winpath "$win/test-artefacts")   # the editor tests' snapshots
@@ -95,5 +96,4 @@ check "the app saves a preset and loads it again through Windows' file dialogs" 
 # --- The installer.
 installer_round_trip "$installer"
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+summary

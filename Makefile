@@ -18,10 +18,6 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 VERSION := $(shell sed -n "s/^project.Velour VERSION \\([0-9.]*\\).*/\\1/p" CMakeLists.txt)
 
 STANDALONE := $(BUILD)/Velour_artefacts/Release/Standalone/Velour
-VST3_BUNDLE := $(BUILD)/Velour_artefacts/Release/VST3/Velour.vst3
-VST3_PRESETS := $(BUILD)/Velour_artefacts/presets/VST3
-LV2_BUNDLE := $(BUILD)/Velour_artefacts/Release/LV2/Velour.lv2
-CLAP_PLUGIN := $(BUILD)/Velour_artefacts/Release/CLAP/Velour.clap
 
 .PHONY: all deps test-deps build build-for-test build-and-installs build-for-run test test-main asan-tree test-asan tsan-tree test-tsan test-package deb \
 	arm64 arm64-deps test-arm64 win64 win64-deps win64-installer win64-for-test test-win64 cross-checks run install-plugins bench clean format \
@@ -134,18 +130,10 @@ test-tsan: tsan-tree
 run: build-for-run
 	$(STANDALONE)
 
-# Copies the built plugins into the current user's plugin folders; the factory
-# presets go in a folder of their own beside the person's own presets.
+# Copies the built plugins into the current user's plugin folders (tools/install_plugins.sh).
 install-plugins: build-for-run
 	cmake --build $(BUILD) --target Velour_VST3 Velour_LV2 Velour_CLAP -j$(JOBS)
-	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2 $(HOME)/.clap
-	rm -rf $(HOME)/.vst3/Velour.vst3 $(HOME)/.lv2/Velour.lv2 $(HOME)/.clap/Velour.clap
-	cp -r $(VST3_BUNDLE) $(HOME)/.vst3/
-	cp -r $(LV2_BUNDLE) $(HOME)/.lv2/
-	cp $(CLAP_PLUGIN) $(HOME)/.clap/
-	mkdir -p "$(HOME)/.vst3/presets/Velour/Velour/Factory"
-	cp $(VST3_PRESETS)/*.vstpreset "$(HOME)/.vst3/presets/Velour/Velour/Factory/"
-	@echo "Installed Velour.vst3 into ~/.vst3 (factory presets in ~/.vst3/presets/Velour/Velour/Factory), Velour.lv2 into ~/.lv2 and Velour.clap into ~/.clap"
+	tools/install_plugins.sh $(BUILD)
 
 # ---------------------------------------------------------------------------
 # `make arm64`: the app, the plugins and the renderer for 64-bit ARM Linux, cross

@@ -14,6 +14,8 @@ else()
             "${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports-${format}.map")
     endforeach()
 endif()
+# The CLAP alike, and on Linux every one of its symbols found at link time, not when a
+# host loads it.
 if(WIN32)
     target_link_options(Velour_CLAP PRIVATE -Wl,--exclude-all-symbols -Wl,--exclude-libs,ALL)
 else()

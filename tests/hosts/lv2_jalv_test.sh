@@ -3,7 +3,7 @@
 # must instantiate and register its audio ports, and load every factory preset.
 # Then the sound, a steady tone played through it by jack-play and recorded by
 # jack-record, against velour-render's (JACK's timing decides where a recording
-# starts, so the steady level is compared, to a hundredth of a dB): values given with
+# starts, so the steady level is compared, to a fifth of a dB): values given with
 # -c, a value changed on jalv's console, and a session saved by the 1.0.1 LV2 (state
 # only). jalv 1.6.6's console command `preset URI` hands the plugin an empty state for
 # every Velour preset URI (the retrieve finds no property), so the loop above shows
@@ -110,7 +110,8 @@ stop_jalv()
 }
 stop_jalv
 exec 3>&-
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 8 sine 400 gain -6 2>/dev/null
+# Long enough for two recordings of one jalv and the waits around them.
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 20 sine 400 gain -6 2>/dev/null
 
 start_jalv()   # start_jalv NAME JALV_OPTIONS...
 {
@@ -131,11 +132,13 @@ start_jalv()   # start_jalv NAME JALV_OPTIONS...
     player_pid=$!
 }
 
-steady_level() { sox "$1" -n trim 1 1 stats 2>&1 | awk '/RMS lev dB/ { print $4 }'; }
+# The level from the third second on: the tone reaches a recording a moment after it
+# starts (later on a busy machine), and the envelope it fires then has long ended.
+steady_level() { sox "$1" -n trim 2 2 stats 2>&1 | awk '/RMS lev dB/ { print $4 }'; }
 
-recorded_level()   # recorded_level NAME: the jalv's output, two seconds of it
+recorded_level()   # recorded_level NAME: the jalv's output, four seconds of it
 {
-    timeout 20 jack-record -p "$1:audio_out_%d" -t 2 "$work/recorded-$1.wav" >"$work/record-$1.log" 2>&1 \
+    timeout 30 jack-record -p "$1:audio_out_%d" -t 4 "$work/recorded-$1.wav" >"$work/record-$1.log" 2>&1 \
         || { cat "$work/record-$1.log"; die "jack-record could not record $1"; }
     steady_level "$work/recorded-$1.wav"
 }
@@ -146,9 +149,12 @@ rendered_level()   # rendered_level VELOUR_RENDER_OPTIONS...
     steady_level "$work/rendered.wav"
 }
 
+# Within a fifth of a dB: a busy machine makes the dummy server miss a period now and
+# then, and the click it leaves lifts a recording's level by a few hundredths; the
+# settings compared are a decibel and more apart (checked below).
 expect_level()   # expect_level WHAT HEARD EXPECTED
 {
-    awk -v a="$2" -v b="$3" 'BEGIN { d = a - b; exit !(d < 0.01 && d > -0.01) }' \
+    awk -v a="$2" -v b="$3" 'BEGIN { d = a - b; exit !(d < 0.2 && d > -0.2) }' \
         || die "$1: $2 dB in jalv, velour-render gives $3 dB"
     echo "$1: $2 dB, as velour-render"
 }

@@ -4,18 +4,16 @@
 #
 #   tools/clap/fetch_clap_headers.sh BUILD_DIR EXPECTED_VERSION
 #
-# BUILD_DIR/deps/clap-apt holds a deb-src list for bookworm main made from this
-# machine's own Debian mirror, with apt lists and caches of its own; `apt-get source
-# --download-only` fetches the package through it, so nothing comes from anywhere but
-# the package registry. The headers are unpacked into BUILD_DIR/deps/clap/include and
-# their version (clap/version.h) must be EXPECTED_VERSION. Nothing is fetched again
-# while that folder holds them.
+# A deb-src list for bookworm main made from this machine's own Debian mirror, with
+# apt lists and caches of its own in a scratch folder (tools/debian_sources.sh), lets
+# `apt-get source --download-only` fetch the package, so nothing comes from anywhere
+# but the package registry. The headers are copied into BUILD_DIR/deps/clap/include
+# once their version (clap/version.h) is found to be EXPECTED_VERSION. Nothing is
+# fetched again while that folder holds them.
 set -euo pipefail
 build=$(realpath -m "$1")
 expected="$2"
 deps="$build/deps"
-apt_dir="$deps/clap-apt"
-sources="$deps/clap-sources"
 include="$deps/clap/include"
 
 version_of()   # version_of INCLUDE_DIR: MAJOR.MINOR.REVISION from clap/version.h
@@ -40,22 +38,26 @@ fail()
     exit 1
 }
 
+# apt's lists, the package and the unpacking live outside the tree until the headers
+# are whole: a tree may be configured while another job walks the checkout (the
+# package build's dh_clean), and files that come and go under it fail that walk.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velour-clap.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 source "$(dirname "$(realpath "$0")")/../debian_sources.sh"
-fetch_debian_sources "$apt_dir" "$sources" qtractor \
+fetch_debian_sources "$scratch/apt" "$scratch/sources" qtractor \
     || fail "apt could not fetch Debian's qtractor source package from $(debian_mirror)"
-tarball=$(ls "$sources"/qtractor_*.orig.tar.* 2>/dev/null | head -1)
+tarball=$(ls "$scratch/sources"/qtractor_*.orig.tar.* 2>/dev/null | head -1)
 [ -n "$tarball" ] || fail "Debian's qtractor source package has no upstream tarball"
 
 # apt has checked the files against the signed archive index already.
-rm -rf "$deps/clap" "$deps/clap-unpack"
-mkdir -p "$deps/clap-unpack" "$deps/clap"
-tar -xf "$tarball" -C "$deps/clap-unpack" --wildcards '*/src/clap/include/clap/*' 2>/dev/null \
+mkdir -p "$scratch/unpack"
+tar -xf "$tarball" -C "$scratch/unpack" --wildcards '*/src/clap/include/clap/*' 2>/dev/null \
     || fail "$(basename "$tarball") holds no src/clap/include/clap"
-mv "$deps/clap-unpack"/*/src/clap/include "$include"
-rm -rf "$deps/clap-unpack"
-got=$(version_of "$include") || fail "$(basename "$tarball") has no readable clap/version.h"
+got=$(version_of "$scratch/unpack"/*/src/clap/include) || fail "$(basename "$tarball") has no readable clap/version.h"
 if [ "$got" != "$expected" ]; then
-    rm -rf "$deps/clap"
     fail "$(basename "$tarball") carries CLAP $got, not $expected: check the plugin against its headers, then change the expected version"
 fi
+rm -rf "$deps/clap"
+mkdir -p "$deps/clap"
+cp -r "$scratch/unpack"/*/src/clap/include "$include"
 echo "CLAP $got headers from $(basename "$tarball")"

@@ -5,7 +5,7 @@
 # gives the plugin runs of its own lengths (ffmpeg its frames, ecasound its buffer,
 # lv2apply one frame at a time, GStreamer the parser's buffers), and Velour's sound
 # does not depend on them. lv2apply offers no URID map: the plugin runs without one.
-# Then the bundle's description against the LV2 specification bundles: no error.
+# Then the bundle's description against the LV2 vocabulary bundles lv2-dev installs: no error.
 #
 # usage: lv2_headless_test.sh LV2_BUNDLE VELOUR_RENDER
 set -u
@@ -64,7 +64,7 @@ gstreamer_run()
 
 valid_description()
 {
-    # The specification bundles only (lv2-dev's), not other plugins installed there.
+    # The LV2 vocabulary bundles only (lv2-dev's), not other plugins installed there.
     sord_validate $(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$') "$bundle"/*.ttl >sord.log 2>&1
     grep -q "Found 0 errors" sord.log || { grep -i error sord.log | head -20; return 1; }
 }
@@ -73,6 +73,6 @@ check "ffmpeg's lv2 filter equals velour-render, bit for bit" ffmpeg_run
 check "ecasound likewise" ecasound_run
 check "lv2apply likewise" lv2apply_run
 check "GStreamer's lv2 element likewise" gstreamer_run
-check "every .ttl of the bundle passes sord_validate with the LV2 specification bundles" valid_description
+check "every .ttl of the bundle passes sord_validate with the LV2 vocabulary bundles" valid_description
 
 summary

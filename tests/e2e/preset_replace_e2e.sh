@@ -46,8 +46,7 @@ cp "$user_presets/Bass.vstpreset" "$work/bass-before.vstpreset"
 
 # The state changes (a cutoff far from the default), so that a replaced file shows.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-xdotool mousemove $((X + 70)) $((Y + 10)) click 1
-wait_until window_shown menu && xdotool key Down Down Return   # "Clean Low-Pass"
+click_until $((X + 70)) $((Y + 10)) window_shown menu && xdotool key Down Down Return   # "Clean Low-Pass"
 
 for typed in "Bass" "Bass.vstpreset" "Bass?" "Bass." " Bass" "Bass.VSTPRESET" "Bass: "; do
     save_as "$typed" || { check "the save dialog takes \"$typed\"" false; continue; }

@@ -38,15 +38,10 @@ print(float(v))" "$factory_json" "$1" "$id")
     done
 }
 
-open_presets_menu()   # a click that lands before the menu bar takes input is clicked again
+open_presets_menu()
 {
-    local _
     eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-    for _ in 1 2; do
-        xdotool mousemove $((X + 70)) $((Y + 10)) click 1
-        wait_until window_shown menu && return 0
-    done
-    return 1
+    click_until $((X + 70)) $((Y + 10)) window_shown menu
 }
 
 readout_pixels_changed()   # readout_pixels_changed BEFORE AFTER: changed pixels of the cutoff readout

@@ -63,11 +63,9 @@ check "the saved cutoff is restored" within "$again" -50 -40
 
 # --- Quit while the audio settings dialog is open: the dialog closes, the state is saved.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-xdotool mousemove $((X + 20)) $((Y + 10)) click 1
-check "the Audio menu opens" wait_until window_shown menu
+check "the Audio menu opens" click_until $((X + 20)) $((Y + 10)) window_shown menu
 screenshot standalone-audio-menu.png
-xdotool mousemove $((X + 60)) $((Y + 34)) click 1
-check "the Audio menu opens the settings dialog" wait_until window_shown 'Audio/MIDI Settings'
+check "the Audio menu opens the settings dialog" click_until $((X + 60)) $((Y + 34)) window_shown 'Audio/MIDI Settings'
 screenshot standalone-settings-dialog.png
 quit_app; status=$?
 check "quits with the dialog open" [ "$status" -eq 0 ]

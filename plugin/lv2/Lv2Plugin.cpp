@@ -122,8 +122,10 @@ void Lv2Plugin::connect (std::uint32_t port, void* data) noexcept
 
 void Lv2Plugin::activate()
 {
-    // A fresh start: the filters, envelopes and smoothers from rest, as a host expects
-    // after it (re)starts the instance.
+    // LV2 asks for a fresh start here: nothing of what the instance heard before. The
+    // processor's prepare keeps the shelf and envelope histories, so they are cleared
+    // first, as the other formats do when a host deactivates.
+    velour->releaseResources();
     velour->prepareToPlay (rate, static_cast<int> (maxPiece));
 }
 

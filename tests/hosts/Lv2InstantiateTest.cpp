@@ -251,6 +251,13 @@ public:
 
     bool made() const noexcept { return instance != nullptr; }
 
+    /** Deactivated and activated again, as a host does when it stops and restarts the instance. */
+    void restart()
+    {
+        descriptor()->deactivate (instance);
+        descriptor()->activate (instance);
+    }
+
     long mostAllocationsInARun = -1;
     long releasesInRuns = 0;
 
@@ -385,6 +392,24 @@ TEST (Lv2Runs, HostsThatPromiseNoBoundAreServedInPiecesWithTheSameSound)
         EXPECT_EQ (instance.mostAllocationsInARun, 0) << "a run allocated";
         EXPECT_EQ (instance.releasesInRuns, 0) << "a run released memory";
     }
+}
+
+// An instance that is activated again starts afresh, as the format asks of it: no filter
+// tail, shelf history or envelope of what it heard before.
+TEST (Lv2Runs, AnActivationAgainSoundsAsAFreshInstance)
+{
+    ASSERT_NE (descriptor(), nullptr) << ::dlerror();
+
+    constexpr std::size_t frames = 2 * 4096;
+    std::vector<float> left, right;
+    burstsInto (left, right, frames);
+
+    RunningInstance instance (HostKind::boundedWithOptions, 512);
+    ASSERT_TRUE (instance.made());
+    const std::vector<uint32_t> runs (frames / 512, 512);
+    const auto first = instance.process (left, right, runs);
+    instance.restart();
+    EXPECT_TRUE (sameBits (instance.process (left, right, runs), first));
 }
 
 // Runs from 0 frames to far past any maximum, growing and shrinking at random, as hosts

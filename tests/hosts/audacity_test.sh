@@ -21,9 +21,12 @@ render=$(realpath "$2")
 artefacts=$(realpath -m "$3")
 here=$(dirname "$(realpath "$0")")
 
-# The script pipes have fixed names in /tmp (one Audacity test at a time: ctest's
-# lock); stale ones are removed before each start. /tmp itself stays the machine's:
-# the checkout may live there.
+# The script pipes have fixed names in /tmp, one pair per user, so one Audacity test
+# runs at a time on the machine: ctest's lock within a tree, and a lock file beside
+# the pipes across trees (two checkouts tested at once). Stale pipes are removed
+# before each start. /tmp itself stays the machine's: the checkout may live there.
+exec 9>"/tmp/velour-audacity-pipes.$(id -u).lock"
+flock -w 200 9 || { echo "FAIL: another Audacity test held the script pipes for 200 s"; exit 1; }
 
 work=$(mktemp -d)
 audacity_pid=""

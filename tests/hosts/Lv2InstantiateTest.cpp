@@ -16,6 +16,8 @@
 #include "plugin/lv2/Lv2Ports.h"
 #include "tests/support/AllocationHooks.h"
 
+#include "tests/support/Lv2TestLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,25 +34,9 @@
 
 namespace
 {
-std::string pluginBinary;
+using vlrp::test::UridMap;
 
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        for (std::size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return static_cast<LV2_URID> (i + 1);
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); } };
-
-private:
-    std::vector<std::string> uris;
-};
+const LV2_Descriptor* descriptor() { return vlrp::test::lv2Descriptor(); }
 
 // One option's value, as the host lays it out.
 struct Value
@@ -65,15 +51,6 @@ Value as (const char* type, T value)
     std::vector<unsigned char> bytes (sizeof (T));
     std::memcpy (bytes.data(), &value, sizeof (T));
     return { type, bytes };
-}
-
-const LV2_Descriptor* descriptor()
-{
-    static void* library = ::dlopen (pluginBinary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return nullptr;
-    auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (::dlsym (library, "lv2_descriptor"));
-    return entry != nullptr ? entry (0) : nullptr;
 }
 
 // Makes an instance the way a host does: URID map, bounded block lengths, options.
@@ -180,7 +157,7 @@ TEST (Lv2Instantiate, RefusesRatesAndHostsItCannotServe)
 // not needed.
 TEST (Lv2Instantiate, TheBundleDeclaresWhatTheEntryAssumes)
 {
-    const auto bundle = pluginBinary.substr (0, pluginBinary.find_last_of ('/') + 1);
+    const auto bundle = vlrp::test::lv2Binary.substr (0, vlrp::test::lv2Binary.find_last_of ('/') + 1);
     std::ifstream file (bundle + "dsp.ttl");
     ASSERT_TRUE (file.good()) << bundle << "dsp.ttl";
     std::string ttl;
@@ -481,12 +458,5 @@ TEST (Lv2Runs, TheAllocationCountSeesAnInstanceBeingMade)
 
 int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
-    if (argc < 2)
-    {
-        std::fprintf (stderr, "usage: velour_lv2_instantiate_test PATH/TO/libVelour.so\n");
-        return 2;
-    }
-    pluginBinary = argv[1];
-    return RUN_ALL_TESTS();
+    return vlrp::test::runLv2Tests (argc, argv, "velour_lv2_instantiate_test");
 }

@@ -11,6 +11,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/support/Lv2TestLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,42 +21,15 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-std::string pluginBinary;
+using vlrp::test::UridMap;
 
-const LV2_Descriptor* descriptor()
-{
-    static void* library = ::dlopen (pluginBinary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return nullptr;
-    auto* entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (::dlsym (library, "lv2_descriptor"));
-    return entry != nullptr ? entry (0) : nullptr;
-}
-
-// One host's URID map, shared by its instances as a host's is, behind a lock as hosts
-// keep it (it is called off the audio thread only).
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto [where, added] = ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1));
-        return where->second;
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); } };
-
-private:
-    std::mutex mutex;
-    std::map<std::string, LV2_URID> ids;
-};
+const LV2_Descriptor* descriptor() { return vlrp::test::lv2Descriptor(); }
 
 // The saved properties of one instance, as a host keeps them.
 struct SavedState
@@ -165,12 +140,5 @@ TEST (Lv2Threads, InstancesMadeRunAndCleanedUpOnSeveralThreadsAtOnce)
 
 int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
-    if (argc < 2)
-    {
-        std::fprintf (stderr, "usage: velour_lv2_threads_test PATH/TO/libVelour.so\n");
-        return 2;
-    }
-    pluginBinary = argv[1];
-    return RUN_ALL_TESTS();
+    return vlrp::test::runLv2Tests (argc, argv, "velour_lv2_threads_test");
 }

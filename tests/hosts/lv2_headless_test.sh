@@ -19,11 +19,7 @@ trap 'rm -rf "$work"' EXIT
 source "$here/../support/checks.sh"
 source "$here/../support/host_renders.sh"
 
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache"
-export LV2_PATH="$work/lv2"
-mkdir -p "$HOME" "$LV2_PATH"
-ln -s "$bundle" "$LV2_PATH/Velour.lv2"
-cd "$work" || exit 1
+only_these_bundles "$bundle"
 
 host_test_input input.wav
 "$render" input.wav expected.wav --preroll 0 --set cutoff=300 --set resonance=0.15 --set envelopeAmount=0.4 \

@@ -19,13 +19,8 @@ trap 'rm -rf "$work"' EXIT
 source "$here/../support/checks.sh"
 source "$here/../support/host_renders.sh"
 
-# Only this build's Velour on the plugin path.
-export HOME="$work/home"
-export LV2_PATH="$work/lv2"
-mkdir -p "$HOME" "$LV2_PATH"
-ln -s "$bundle" "$LV2_PATH/Velour.lv2"
-ln -s "$old_preset" "$LV2_PATH/old-preset.lv2"
-cd "$work" || exit 1
+# Only this build's Velour, and the 1.0.1 preset, on the plugin path.
+only_these_bundles "$bundle" "$old_preset"
 
 host_test_input input.wav
 

@@ -14,18 +14,11 @@ clap=$(realpath "$1")
 render=$(realpath "$2")
 stub=$(realpath "$3")
 artefacts=$(realpath -m "$4")
-private_folders=(/dev/shm)
-source "$(dirname "$0")/../support/private_folders.sh"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-source "$here/../support/checks.sh"
-source "$here/../support/host_renders.sh"
 source "$here/../support/qtractor.sh"
-trap 'stop_qtractor_world; rm -rf "$work"' EXIT
+source "$here/../support/host_renders.sh"
 mkdir -p "$artefacts"
 period=256
-
-show_failure_logs() { tail -20 "$work/qtractor.log"; }
 
 qtractor_world "$stub" || die "no JACK server or X server"
 session_dir="$work/session"

@@ -5,12 +5,7 @@
 # usage: qtractor_engine_test.sh ALSA_SEQ_STUB
 set -u
 stub="$1"
-private_folders=(/dev/shm)
-source "$(dirname "$0")/../support/private_folders.sh"
-work=$(mktemp -d)
-source "$(dirname "$0")/../support/checks.sh"
 source "$(dirname "$0")/../support/qtractor.sh"
-trap 'stop_qtractor_world; rm -rf "$work"' EXIT
 
 qtractor_world "$stub" || die "no JACK server or X server"
 check "Qtractor's engine registers its master bus on JACK" start_qtractor

@@ -15,19 +15,13 @@ set -u
 bundle=$(realpath "$1")
 stub=$(realpath "$2")
 artefacts=$(realpath -m "$3")
-private_folders=(/dev/shm)
-source "$(dirname "$0")/../support/private_folders.sh"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-source "$here/../support/checks.sh"
 source "$here/../support/qtractor.sh"
-trap 'stop_qtractor_world; rm -rf "$work"' EXIT
 mkdir -p "$artefacts"
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 uri="https://velour.example/plugins/velour"
 artwork="$here/../../plugin/assets/base.jpg"
 
-show_failure_logs() { tail -20 "$work/qtractor.log"; }
 calc() { python3 -c "from math import *; print($1)"; }
 above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null; }

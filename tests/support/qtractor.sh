@@ -1,5 +1,7 @@
-# Qtractor in a world of its own, for the host tests. Sourced after `work` (a scratch
-# folder) is set and after private_folders.sh (JACK's registry in /dev/shm):
+# Qtractor in a world of its own, for the host tests. Sourced first, after the script
+# has read its arguments: runs the script again with a private /dev/shm (JACK's registry),
+# makes the scratch folder `work`, sources checks.sh (a failure shows Qtractor's log) and
+# stops everything and removes `work` on exit.
 #   qtractor_world STUB         a private HOME in $work/home, a JACK dummy server of its
 #                               own (48 kHz, 256 frames) and an X server of its own
 #   start_qtractor [ARGS...]    Qtractor with the ALSA sequencer stand-in STUB preloaded
@@ -10,7 +12,13 @@
 # Qtractor will not start its engine without an ALSA sequencer, which these machines
 # lack: the stand-in's calls all succeed and no event ever comes. Its audio goes
 # through JACK alone.
+private_folders=(/dev/shm)
+source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
+work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+trap 'stop_qtractor_world; rm -rf "$work"' EXIT
+show_failure_logs() { tail -20 "$work/qtractor.log"; }
 
 qtractor_pid=""
 qtractor_jackd_pid=""

@@ -197,19 +197,6 @@ window_shown()   # window_shown TITLE: a visible window of that title (a popup m
     [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]
 }
 
-# click_until X Y COMMAND...: clicks at X,Y until COMMAND holds, three clicks at most.
-# A menu bar takes no click until its window has input, and a popup menu ignores a
-# click in its first quarter second, so a click that came too early is made again.
-click_until()
-{
-    local x="$1" y="$2" _; shift 2
-    for _ in 1 2 3; do
-        xdotool mousemove "$x" "$y" click 1
-        for _ in $(seq 50); do "$@" 2>/dev/null && return 0; sleep 0.1; done
-    done
-    return 1
-}
-
 painted()   # painted: the main window shows the panel, not an empty surface
 {
     import -window "$(main_window)" "$work/painted.png" 2>/dev/null \

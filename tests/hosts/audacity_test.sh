@@ -152,18 +152,15 @@ done < <("$render" --list-presets | sed 's/  .*//')
 
 # --- Velour's effect dialog: the Effect menu (its place in the window is Audacity's
 # own layout), its last entry "Velour...".
-visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
-new_window() { comm -13 "$work/windows-before.txt" <(visible_windows) | head -1; }
-menu_shown() { [ -n "$(new_window)" ]; }
 velour_dialog() { [ -n "$(xdotool search --onlyvisible --name '^Velour$' 2>/dev/null)" ]; }
 open_velour_dialog()
 {
     local window X Y WIDTH HEIGHT SCREEN menu
     eval "$(xdotool getwindowgeometry --shell "$project_window")"
     visible_windows >"$work/windows-before.txt"
-    xdotool mousemove $((X + 418)) $((Y + 11)) click 1
-    wait_until menu_shown || { echo "  the Effect menu did not open"; return 1; }
-    menu=$(new_window)
+    click_until $((X + 418)) $((Y + 11)) windows_since "$work/windows-before.txt" \
+        || { echo "  the Effect menu did not open"; return 1; }
+    menu=$(new_window_since "$work/windows-before.txt")
     import -window root "$artefacts/audacity-effect-menu.png"
     eval "$(xdotool getwindowgeometry --shell "$menu")"
     xdotool mousemove $((X + 60)) $((Y + HEIGHT - 14)) click 1   # the menu's last entry

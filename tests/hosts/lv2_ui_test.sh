@@ -154,8 +154,8 @@ wait "$tone_pid"
 # A factory preset chosen from jalv's Presets menu while the panel is open (every
 # preset's cutoff differs from the default): the menu by the pointer, its first
 # preset by the keys (Save and Delete come first).
-xdotool mousemove 70 12 click 1
-sleep 0.5
+visible_windows >"$work/windows-before-menu.txt"
+check "jalv's Presets menu opens" click_until 70 12 windows_since "$work/windows-before-menu.txt"
 xdotool key Down Down Down Return
 # The menu covers the readout while it is open: it has gone once the logo shows again.
 preset_shown()

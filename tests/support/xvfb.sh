@@ -2,7 +2,8 @@
 # display nobody holds, exports DISPLAY and waits until it answers; the server's
 # process id is in `xvfb_pid` for the caller's cleanup. Returns non-zero when it
 # never answers (the log is in $1, when given). The screen is 1280 x 1024 unless
-# `xvfb_screen` says otherwise (WIDTHxHEIGHT).
+# `xvfb_screen` says otherwise (WIDTHxHEIGHT). For the pointer on it: `click_until`,
+# and `visible_windows` with `windows_since` to see a menu or dialog appear.
 #
 # Tests run side by side, so a display that looks free may be taken a moment later:
 # the server itself says when it listens (-displayfd), and a server that finds its
@@ -38,3 +39,23 @@ start_xvfb()   # start_xvfb [LOG]
     rm -f "$listening"
     return 1
 }
+
+# click_until X Y COMMAND...: clicks at X,Y until COMMAND holds, three clicks at most.
+# A menu bar takes no click until its window has input, and a popup menu ignores a
+# click in its first quarter second, so a click that came too early is made again.
+click_until()
+{
+    local x="$1" y="$2" _; shift 2
+    for _ in 1 2 3; do
+        xdotool mousemove "$x" "$y" click 1
+        for _ in $(seq 50); do "$@" 2>/dev/null && return 0; sleep 0.1; done
+    done
+    return 1
+}
+
+# visible_windows: the ids of the visible windows, one a line, sorted (a menu is one).
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+# new_window_since FILE: the first visible window that FILE, a listing visible_windows
+# made, does not hold; windows_since FILE: true once there is one.
+new_window_since() { comm -13 "$1" <(visible_windows) | head -1; }
+windows_since() { [ -n "$(new_window_since "$1")" ]; }

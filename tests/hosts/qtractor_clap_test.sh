@@ -119,11 +119,10 @@ check "Qtractor's export equals velour-render bit for bit" same_inside "$session
 
 # The track's plugin list: Properties (Qtractor's generic form), then its Edit button
 # (Velour's panel, in a window of Qtractor's).
-click_at 178 180 3
-sleep 0.5
-xdotool key p
+# A menu still open from a try whose key came too early is closed before the next.
+open_properties() { [ "$1" -gt 1 ] && xdotool key Escape; click_at 178 180 3; sleep 0.5; xdotool key p; }
 plugin_windows() { [ "$(xdotool search --name "^Velour - Input" 2>/dev/null | wc -l)" -ge "$1" ]; }
-check "Qtractor's generic form for Velour opens" wait_until plugin_windows 1
+check "Qtractor's generic form for Velour opens" try_until open_properties plugin_windows 1
 sleep 0.5
 shot qtractor-generic-form
 click_at 647 239
@@ -144,9 +143,8 @@ shot velour-panel-in-qtractor
 # (File > Save) and gives it back when the session is opened again.
 click_at 652 518
 sleep 0.5
-click_at 20 8
-sleep 0.5
-xdotool key s
+# File > Save; a File menu left open by a lost key is closed.
+save_session() { click_at 20 8; sleep 0.5; xdotool key s; sleep 0.5; xdotool key Escape; }
 saved_state_value()   # saved_state_value ID: the value Velour's state in the session holds
 {
     python3 - "$session_dir/velour.qtr" "$1" <<'PY'
@@ -158,7 +156,7 @@ print(re.search(r'<PARAM id="%s" value="([^"]*)"' % sys.argv[2], blob[8:].decode
 PY
 }
 saved_mono_sum_off() { [ "$(saved_state_value monoSum 2>/dev/null)" = "0.0" ]; }
-check "the session saved holds the panel's change in Velour's state" wait_until saved_mono_sum_off
+check "the session saved holds the panel's change in Velour's state" try_until save_session saved_mono_sum_off
 stop_qtractor
 
 start_qtractor "$session_dir/velour.qtr" || die "Qtractor's engine did not start again"

@@ -71,13 +71,9 @@ sleep 1 # the window's first paint: only for the pointer's first target
 # --- The values Qtractor holds from the start (its form shows these): saved at once.
 # An unchanged session is not saved: the track's mute is switched on and off first.
 # Without a window manager, keys go to the window under the pointer.
-xdotool mousemove 75 206 click 1
-sleep 0.3
-xdotool click 1
-sleep 0.3
-xdotool mousemove 500 400 key ctrl+s
+save_changed() { xdotool mousemove 75 206 click 1; sleep 0.3; xdotool click 1; sleep 0.3; xdotool mousemove 500 400 key ctrl+s; }
 saved() { grep -q '<param[^>]*index="10"' "$session_dir/velour.qtr"; }
-check "Qtractor saves the session" wait_until saved
+check "Qtractor saves the session" try_until save_changed saved
 holds() { [ -n "$1" ] && above 0.0005 "$(calc "abs($1 - $2)")"; }
 saved_value() { sed -n "s/.*<param[^>]*index=\"$1\"[^>]*>\([^<]*\)<.*/\1/p" "$session_dir/velour.qtr" | head -1; }
 # port  value    (the session's three, the rest the ports' defaults)
@@ -99,12 +95,11 @@ CASES
 
 # --- The generic form: right-click the plugin in the track's list, Properties.
 plugin_x=178 plugin_y=180
-xdotool mousemove "$plugin_x" "$plugin_y" click 3
-sleep 0.5
-xdotool key p
+# A menu still open from a try whose key came too early is closed before the next.
+open_properties() { [ "$1" -gt 1 ] && xdotool key Escape; xdotool mousemove "$plugin_x" "$plugin_y" click 3; sleep 0.5; xdotool key p; }
 form_window() { xdotool search --name "^Velour - Input" 2>/dev/null | head -1; }
 has_form() { [ -n "$(form_window)" ]; }
-check "Qtractor's generic form opens" wait_until has_form
+check "Qtractor's generic form opens" try_until open_properties has_form
 form=$(form_window)
 eval "$(xdotool getwindowgeometry --shell "$form")"
 form_x=$X form_y=$Y form_height=$HEIGHT

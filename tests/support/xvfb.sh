@@ -2,8 +2,9 @@
 # display nobody holds, exports DISPLAY and waits until it answers; the server's
 # process id is in `xvfb_pid` for the caller's cleanup. Returns non-zero when it
 # never answers (the log is in $1, when given). The screen is 1280 x 1024 unless
-# `xvfb_screen` says otherwise (WIDTHxHEIGHT). For the pointer on it: `click_until`,
-# and `visible_windows` with `windows_since` to see a menu or dialog appear.
+# `xvfb_screen` says otherwise (WIDTHxHEIGHT). For the pointer and keys on it:
+# `try_until` and `click_until`, and `visible_windows` with `windows_since` to see a
+# menu or dialog appear.
 #
 # Tests run side by side, so a display that looks free may be taken a moment later:
 # the server itself says when it listens (-displayfd), and a server that finds its
@@ -40,17 +41,26 @@ start_xvfb()   # start_xvfb [LOG]
     return 1
 }
 
-# click_until X Y COMMAND...: clicks at X,Y until COMMAND holds, three clicks at most.
-# A menu bar takes no click until its window has input, and a popup menu ignores a
-# click in its first quarter second, so a click that came too early is made again.
-click_until()
+# try_until ACTION COMMAND...: runs ACTION (a function, given the try's number) until
+# COMMAND holds, three tries at most, five seconds each. A menu bar takes no click until
+# its window has input, a popup menu ignores a click in its first quarter second, and a
+# key that comes before its menu has opened is lost: what came too early is done again.
+try_until()
 {
-    local x="$1" y="$2" _; shift 2
-    for _ in 1 2 3; do
-        xdotool mousemove "$x" "$y" click 1
+    local action="$1" try _; shift
+    for try in 1 2 3; do
+        "$action" "$try"
         for _ in $(seq 50); do "$@" 2>/dev/null && return 0; sleep 0.1; done
     done
     return 1
+}
+
+# click_until X Y COMMAND...: clicks at X,Y until COMMAND holds, as try_until does.
+click_until()
+{
+    local x="$1" y="$2"; shift 2
+    click_point() { xdotool mousemove "$x" "$y" click 1; }
+    try_until click_point "$@"
 }
 
 # visible_windows: the ids of the visible windows, one a line, sorted (a menu is one).

@@ -430,21 +430,6 @@ namespace
         return current;
     }
 
-    /** A steady lane's row 0 copied to every frame, where the other lane's rows vary. */
-    void fillSteadyRows (int lane, int count, ChunkControl& chunk) noexcept
-    {
-        const auto& first = chunk.lowpass[0];
-        for (int i = 1; i < count; ++i)
-        {
-            auto& row = chunk.lowpass[i];
-            row.b0[lane] = first.b0[lane];
-            row.b1[lane] = first.b1[lane];
-            row.b2[lane] = first.b2[lane];
-            row.fb1[lane] = first.fb1[lane];
-            row.fb2[lane] = first.fb2[lane];
-        }
-    }
-
     /** A channel's coefficient rows for its swept cutoffs: only the updates are worked out. */
     VLRP_CONTROL_STEP void computeCoefficientRows (ChannelControl& state, const float* swept, bool quiet, int count, int lane, bool stereo,
                                                    ChunkControl& chunk) noexcept

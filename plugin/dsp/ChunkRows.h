@@ -40,7 +40,7 @@ namespace
     struct FirstChannelControl
     {
         float sweptCutoff[chunkSize];
-        float envelope[chunkSize + lanesIn<Lanes4>];
+        float envelope[rows];
         ChannelControl start;
     };
 
@@ -61,5 +61,20 @@ namespace
         /** No smoother moves in the chunk: cutoff, resonance and amount are each one value. */
         bool settled;
     };
+
+    /** A steady lane's row 0 copied to every frame, where the other lane's rows vary. */
+    void fillSteadyRows (int lane, int count, ChunkControl& chunk) noexcept
+    {
+        const auto& first = chunk.lowpass[0];
+        for (int i = 1; i < count; ++i)
+        {
+            auto& row = chunk.lowpass[i];
+            row.b0[lane] = first.b0[lane];
+            row.b1[lane] = first.b1[lane];
+            row.b2[lane] = first.b2[lane];
+            row.fb1[lane] = first.fb1[lane];
+            row.fb2[lane] = first.fb2[lane];
+        }
+    }
 } // namespace
 } // namespace vlrp

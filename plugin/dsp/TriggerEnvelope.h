@@ -1,7 +1,6 @@
 #pragma once
 
 #include "plugin/dsp/Maths.h"
-#include "plugin/dsp/SameBits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -73,9 +72,6 @@ struct TriggerEnvelope
     }
 
     Step step (float x) noexcept;
-
-    /** Bit for bit, every field. */
-    bool operator== (const TriggerEnvelope& other) const noexcept { return sameBits (*this, other); }
 };
 
 #pragma GCC diagnostic pop

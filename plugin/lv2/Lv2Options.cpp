@@ -33,39 +33,48 @@ namespace
         return nullptr;
     }
 
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    /** The URIDs of the atom types a host may give a number as. */
+    struct NumberTypes
     {
-        const auto* feature = findFeature (features, uri);
-        return feature != nullptr ? feature->data : nullptr;
+        explicit NumberTypes (const LV2_URID_Map& map)
+            : intType (map.map (map.handle, LV2_ATOM__Int)),
+              longType (map.map (map.handle, LV2_ATOM__Long)),
+              floatType (map.map (map.handle, LV2_ATOM__Float)),
+              doubleType (map.map (map.handle, LV2_ATOM__Double))
+        {
+        }
+
+        LV2_URID intType, longType, floatType, doubleType;
+    };
+
+    /** An option's value as a whole number: atom:Int of 4 or 8 bytes, atom:Long, or
+        atom:Float / atom:Double holding a whole number. Empty for any other type or size,
+        a fraction, or a value that is not finite. */
+    std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types)
+    {
+        if (option.value == nullptr || option.type == 0)
+            return {};
+
+        if (option.type == types.intType || option.type == types.longType)
+        {
+            if (option.size == sizeof (std::int32_t))
+                return read<std::int32_t> (option.value);
+            if (option.size == sizeof (std::int64_t))
+                return read<std::int64_t> (option.value);
+            return {};
+        }
+        if (option.type == types.floatType && option.size == sizeof (float))
+            return wholeNumber (read<float> (option.value));
+        if (option.type == types.doubleType && option.size == sizeof (double))
+            return wholeNumber (read<double> (option.value));
+        return {};
     }
 } // namespace
 
-NumberTypes::NumberTypes (const LV2_URID_Map& map)
-    : intType (map.map (map.handle, LV2_ATOM__Int)),
-      longType (map.map (map.handle, LV2_ATOM__Long)),
-      floatType (map.map (map.handle, LV2_ATOM__Float)),
-      doubleType (map.map (map.handle, LV2_ATOM__Double))
+const void* featureData (const LV2_Feature* const* features, const char* uri)
 {
-}
-
-std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types)
-{
-    if (option.value == nullptr || option.type == 0)
-        return {};
-
-    if (option.type == types.intType || option.type == types.longType)
-    {
-        if (option.size == sizeof (std::int32_t))
-            return read<std::int32_t> (option.value);
-        if (option.size == sizeof (std::int64_t))
-            return read<std::int64_t> (option.value);
-        return {};
-    }
-    if (option.type == types.floatType && option.size == sizeof (float))
-        return wholeNumber (read<float> (option.value));
-    if (option.type == types.doubleType && option.size == sizeof (double))
-        return wholeNumber (read<double> (option.value));
-    return {};
+    const auto* feature = findFeature (features, uri);
+    return feature != nullptr ? feature->data : nullptr;
 }
 
 std::optional<HostFeatures> readHostFeatures (const LV2_Feature* const* hostFeatures)

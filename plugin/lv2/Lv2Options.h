@@ -24,18 +24,8 @@ constexpr std::int32_t kDefaultMaxBlockLength = 4096;
 constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1536000.0;
 
-/** The URIDs of the atom types a host may give a number as. */
-struct NumberTypes
-{
-    explicit NumberTypes (const LV2_URID_Map& map);
-
-    LV2_URID intType, longType, floatType, doubleType;
-};
-
-/** An option's value as a whole number: atom:Int of 4 or 8 bytes, atom:Long, or
-    atom:Float / atom:Double holding a whole number. Empty for any other type or size,
-    a fraction, or a value that is not finite. */
-std::optional<std::int64_t> wholeNumberOf (const LV2_Options_Option& option, const NumberTypes& types);
+/** The data of the host's feature of this URI, or null when the host offers none. */
+const void* featureData (const LV2_Feature* const* features, const char* uri);
 
 /** What an instance is made from. */
 struct HostFeatures

@@ -1,5 +1,7 @@
 #include "Lv2Plugin.h"
 
+#include "plugin/dsp/SameBits.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,22 +11,10 @@ namespace vlrp::lv2
 {
 namespace
 {
-    // The key and type the framework's LV2 client stored the state blob under: sessions
-    // and presets saved by every earlier Velour LV2 hold it so.
-    juce::String stateKeyFor (const char* pluginUri)
-    {
-        return juce::String (pluginUri) + ":StateString";
-    }
-
     // 0 (no URID) from a host without a map: no state then, and no events.
     LV2_URID urid (const HostFeatures& host, const char* uri)
     {
         return host.map != nullptr ? host.map->map (host.map->handle, uri) : 0;
-    }
-
-    bool sameBits (float a, float b) noexcept
-    {
-        return std::memcmp (&a, &b, sizeof (float)) == 0;
     }
 } // namespace
 
@@ -62,7 +52,7 @@ Lv2Plugin::Lv2Plugin (double sampleRate, const HostFeatures& host)
     : velour (std::make_unique<VelourAudioProcessor>()),
       rate (sampleRate),
       maxPiece (static_cast<std::uint32_t> (host.maxBlockLength)),
-      mapKeyState (urid (host, stateKeyFor (VELOUR_LV2_URI).toRawUTF8())),
+      mapKeyState (urid (host, stateKeyOf (VELOUR_LV2_URI).c_str())),
       mapTypeString (urid (host, LV2_ATOM__String)),
       mapTypeSequence (urid (host, LV2_ATOM__Sequence)),
       work (2, static_cast<int> (host.maxBlockLength))

@@ -3,6 +3,7 @@
 #include "plugin/ParameterTable.h"
 
 #include <cstdint>
+#include <string>
 
 // The LV2 plugin's ports. Sessions store connections by index and symbol, so the
 // first nine are those of every earlier Velour LV2; the parameters follow as control
@@ -37,5 +38,12 @@ constexpr bool isControlPort (std::uint32_t port) noexcept
 constexpr std::size_t parameterOf (std::uint32_t controlPort) noexcept
 {
     return controlPort - firstControl;
+}
+
+/** The property the state blob is saved under, as the framework's LV2 client named it:
+    sessions and presets saved by every earlier Velour LV2 hold it so. */
+inline std::string stateKeyOf (const char* pluginUri)
+{
+    return std::string (pluginUri) + ":StateString";
 }
 } // namespace vlrp::lv2

@@ -7,6 +7,7 @@
 #include "plugin/formats/EmbeddedEditor.h"
 #include "plugin/lv2/Lv2Instance.h"
 #include "plugin/lv2/Lv2MessageThread.h"
+#include "plugin/lv2/Lv2Options.h"
 #include "plugin/lv2/Lv2PanelPorts.h"
 
 #include <lv2/core/lv2.h>
@@ -24,15 +25,6 @@ namespace vlrp::lv2
 {
 namespace
 {
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-            if (std::strcmp ((*feature)->URI, uri) == 0)
-                return (*feature)->data;
-
-        return nullptr;
-    }
-
     // The host's scale for the panel (ui:scaleFactor), if it sent one.
     std::optional<float> scaleFactorOf (const LV2_Feature* const* features)
     {
@@ -45,9 +37,9 @@ namespace
         const auto scaleKey = map->map (map->handle, LV2_UI__scaleFactor);
         const auto floatType = map->map (map->handle, LV2_ATOM__Float);
 
-        for (auto* option = options; option->key != 0; ++option)
-            if (option->key == scaleKey && option->type == floatType && option->size == sizeof (float)
-                && option->value != nullptr)
+        // The array ends at the first option without a value, as hosts write it.
+        for (auto* option = options; option->value != nullptr; ++option)
+            if (option->key == scaleKey && option->type == floatType && option->size == sizeof (float))
             {
                 float scale;
                 std::memcpy (&scale, option->value, sizeof scale);

@@ -4,22 +4,22 @@
 if(WIN32)
     # A DLL exports what is marked for export (the entry points) and, with nothing
     # marked, everything: take no symbol from the static libraries either way.
-    target_link_options(Velour_VST3 PRIVATE -Wl,--exclude-all-symbols -Wl,--exclude-libs,ALL)
+    foreach(format VST3 CLAP)
+        target_link_options(Velour_${format} PRIVATE -Wl,--exclude-all-symbols -Wl,--exclude-libs,ALL)
+    endforeach()
 else()
-    foreach(format VST3 LV2)
+    foreach(format VST3 LV2 CLAP)
         target_link_options(Velour_${format} PRIVATE
             "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports-${format}.map"
             -Wl,--exclude-libs,ALL)
         set_property(TARGET Velour_${format} APPEND PROPERTY LINK_DEPENDS
             "${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports-${format}.map")
     endforeach()
-endif()
-# The CLAP alike, and on Linux every one of its symbols found at link time, not when a
-# host loads it.
-if(WIN32)
-    target_link_options(Velour_CLAP PRIVATE -Wl,--exclude-all-symbols -Wl,--exclude-libs,ALL)
-else()
-    target_link_options(Velour_CLAP PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports-CLAP.map"
-        -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-    set_property(TARGET Velour_CLAP APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/exports-CLAP.map")
+    # Our own modules find every symbol at link time, not when a host loads them; but for
+    # a sanitizer's, which the program that loads them brings.
+    if(NOT VELOUR_SANITIZE)
+        foreach(format LV2 CLAP)
+            target_link_options(Velour_${format} PRIVATE -Wl,--no-undefined)
+        endforeach()
+    endif()
 endif()

@@ -34,11 +34,6 @@ if(NOT WIN32)
         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Velour_artefacts/$<CONFIG>/LV2/Velour.lv2"
         VISIBILITY_INLINES_HIDDEN TRUE
         CXX_VISIBILITY_PRESET hidden)
-    # Every symbol found at link time, not when a host loads it; but for a sanitizer's,
-    # which the program that loads it brings.
-    if(NOT VELOUR_SANITIZE)
-        target_link_options(Velour_LV2 PRIVATE -Wl,--no-undefined)
-    endif()
     velour_strict_warnings(Velour_LV2)
     # The description depends on the tables, not on the binary: written whenever the
     # writer changes.

@@ -57,9 +57,9 @@ bool ClapPlugin::init()
 
     processor.reset (static_cast<VelourAudioProcessor*> (createPluginFilter()));
     processor->addListener (this);
+    auto& state = processor->getValueTreeState();
     for (std::size_t i = 0; i < params::kCount; ++i)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[static_cast<int> (i)]))
-            ranges[i] = ranged->getNormalisableRange();
+        parameters[i] = state.getParameter (params::kParameters[i].id);
     copyParametersToLive();
     return true;
 }
@@ -130,13 +130,9 @@ void ClapPlugin::applyEvent (const clap_event_header_t& event) noexcept
 
 float ClapPlugin::asHeld (std::size_t index, double value) const noexcept
 {
-    const auto& spec = params::kParameters[index];
-    const auto plain = params::sanitised (spec, static_cast<float> (value));
-    if (spec.isToggle())
-        return plain;
-    const auto& range = ranges[index];
     // The way there and back that a parameter's normalised value takes.
-    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (plain))));
+    const auto& parameter = *parameters[index];
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (params::sanitised (params::kParameters[index], static_cast<float> (value))));
 }
 
 void ClapPlugin::sendPanelChanges (const clap_output_events_t* out) noexcept
@@ -245,12 +241,8 @@ void ClapPlugin::onMainThread()
 
 void ClapPlugin::setParameterQuietly (std::size_t index, float value)
 {
-    auto* parameter = processor->getParameters()[static_cast<int> (index)];
-    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-    {
-        const juce::ScopedValueSetter<bool> fromHost (quiet, true);
-        ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-    }
+    const juce::ScopedValueSetter<bool> fromHost (quiet, true);
+    parameters[index]->setValueNotifyingHost (parameters[index]->convertTo0to1 (value));
 }
 
 void ClapPlugin::takeHostValues()
@@ -286,11 +278,8 @@ void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
 {
     if (index < 0 || index >= static_cast<int> (params::kCount))
         return;
-    const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[index]);
-    if (parameter == nullptr)
-        return;
-    const auto plain = params::sanitised (params::kParameters[static_cast<std::size_t> (index)],
-                                          parameter->convertFrom0to1 (newValue));
+    const auto i = static_cast<std::size_t> (index);
+    const auto plain = params::sanitised (params::kParameters[i], parameters[i]->convertFrom0to1 (newValue));
     panelChanged ({ PanelChange::Kind::value, static_cast<std::uint32_t> (index), plain });
 }
 

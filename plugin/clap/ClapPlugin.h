@@ -50,7 +50,7 @@ public:
     std::uint32_t channels() const noexcept { return channelCount; }
     bool selectChannels (std::uint32_t count);
 
-    // Params (ClapParams.cpp).
+    // Params (ClapExtensions.cpp and here).
     bool parameterValue (clap_id id, double& value) const noexcept;
     void flush (const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
 
@@ -99,7 +99,7 @@ private:
     // values are processed as the other formats process the same values.
     float asHeld (std::size_t index, double value) const noexcept;
 
-    std::array<juce::NormalisableRange<float>, params::kCount> ranges {};
+    std::array<juce::RangedAudioParameter*, params::kCount> parameters {}; // the processor's, in table order
     std::array<std::atomic<float>, params::kCount> live {};
     std::array<std::atomic<bool>, params::kCount> setByHost {};
     std::atomic<bool> hostValuesWaiting { false };

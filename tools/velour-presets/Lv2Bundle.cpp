@@ -2,9 +2,9 @@
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/PluginProcessor.h"
 #include "plugin/lv2/Lv2Ports.h"
 #include "plugin/lv2/Lv2UiDescription.h"
+#include "tools/velour-presets/FactoryPresetState.h"
 
 #include <cstdio>
 
@@ -12,6 +12,24 @@ namespace vlrp::bundle
 {
 namespace
 {
+    /** A number as Turtle reads it back to the same float. */
+    juce::String turtleNumber (float value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.9g", static_cast<double> (value));
+        juce::String number (text);
+        // A decimal, not an integer: the ports' values are floats.
+        if (! number.containsAnyOf (".eE"))
+            number << ".0";
+        return number;
+    }
+
+    /** A text as a Turtle string. */
+    juce::String turtleString (const juce::String& text)
+    {
+        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+    }
+
     const char* const kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                                   "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
@@ -31,15 +49,6 @@ namespace
     juce::String presetUri (const Lv2Names& names, const FactoryPreset& preset)
     {
         return names.uri + ":preset:" + juce::String (presetSlug (preset.name));
-    }
-
-    juce::String stateOf (const FactoryPreset& preset)
-    {
-        VelourAudioProcessor processor { nullptr, "" };
-        applyFactoryPreset (processor.getValueTreeState(), preset);
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state.toBase64Encoding();
     }
 
     juce::String port (const juce::String& body)
@@ -147,130 +156,118 @@ namespace
         // choice of those values alone.
         return port (body);
     }
-} // namespace
 
-juce::String turtleNumber (float value)
-{
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.9g", static_cast<double> (value));
-    juce::String number (text);
-    // A decimal, not an integer: the ports' values are floats.
-    if (! number.containsAnyOf (".eE"))
-        number << ".0";
-    return number;
-}
-
-juce::String turtleString (const juce::String& text)
-{
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
-}
-
-juce::String manifestTtl (const Lv2Names& names, const juce::StringArray& moreEntries)
-{
-    juce::String ttl;
-    ttl << kPrefixes;
-    ttl << "<" << names.uri << ">\n"
-        << "\ta lv2:Plugin ;\n"
-        << "\tlv2:binary <" << names.binary << "> ;\n"
-        << "\trdfs:seeAlso <dsp.ttl> .\n\n";
-
-    for (const auto& entry : moreEntries)
-        ttl << entry << "\n";
-
-    for (const auto& preset : factoryPresets())
-        ttl << "<" << presetUri (names, preset) << ">\n"
-            << "\ta pset:Preset ;\n"
-            << "\tlv2:appliesTo <" << names.uri << "> ;\n"
-            << "\trdfs:seeAlso <presets.ttl> .\n\n";
-    return ttl;
-}
-
-juce::String dspTtl (const Lv2Names& names)
-{
-    juce::StringArray ports { audioPort (names, true, lv2::audioInLeft, 1), audioPort (names, true, lv2::audioInRight, 2),
-                              audioPort (names, false, lv2::audioOutLeft, 1), audioPort (names, false, lv2::audioOutRight, 2),
-                              eventPort (true, lv2::atomIn), eventPort (false, lv2::atomOut), hostControlPorts() };
-    for (std::size_t i = 0; i < params::kCount; ++i)
-        ports.add (parameterPort (i));
-
-    juce::String ttl;
-    ttl << kPrefixes;
-    // The property the state is saved under, as sessions and presets hold it.
-    ttl << "<" << names.stateKey << ">\n"
-        << "\ta rdf:Property ;\n"
-        << "\trdfs:label \"Velour state\" ;\n"
-        << "\trdfs:comment \"The processor's saved state, in base64.\" ;\n"
-        << "\trdfs:range atom:String .\n\n";
-    ttl << portGroups (names);
-
-    ttl << "<" << names.uri << ">\n"
-        << "\ta lv2:Plugin , lv2:LowpassPlugin , doap:Project ;\n"
-        << "\tdoap:name \"Velour\" ;\n"
-        << "\tdoap:maintainer [\n"
-        << "\t\ta foaf:Person ;\n"
-        << "\t\tfoaf:name \"Velour\" ;\n"
-        << "\t\tfoaf:homepage <https://velour.example> ;\n"
-        << "\t] ;\n"
-        << "\tlv2:minorVersion " << names.minorVersion << " ;\n"
-        << "\tlv2:microVersion " << names.microVersion << " ;\n"
-        // Without a URID map (lv2apply) it runs, but saves and restores no state.
-        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
-        << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
-        << "\tlv2:extensionData state:interface ;\n"
-        << "\tpg:mainInput " << groupOf (names, true) << " ;\n"
-        << "\tpg:mainOutput " << groupOf (names, false) << " ;\n"
-        << "\tlv2:port\n"
-        << ports.joinIntoString (" ,\n") << " .\n";
-    return ttl;
-}
-
-juce::String presetsTtl (const Lv2Names& names)
-{
-    juce::String ttl;
-    ttl << kPrefixes;
-
-    for (const auto& preset : factoryPresets())
+    /** The manifest's entries for the plugin's panel: the plugin's link to it, its type and binary. */
+    juce::String uiManifestEntry (const Lv2Names& names)
     {
-        juce::StringArray values;
-        for (const auto& [id, value] : preset.values)
-            values.add ("\t\tlv2:symbol \"" + juce::String (id) + "\" ;\n\t\tpset:value " + turtleNumber (value) + " ;\n");
-
-        ttl << "<" << presetUri (names, preset) << ">\n"
-            << "\ta pset:Preset ;\n"
-            << "\tlv2:appliesTo <" << names.uri << "> ;\n"
-            << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name.c_str())) << " ;\n"
-            << "\trdfs:comment " << turtleString (juce::String::fromUTF8 (preset.description.c_str())) << " ;\n"
-            << "\tlv2:port [\n"
-            << values.joinIntoString ("\t] , [\n") << "\t] ;\n"
-            << "\tstate:state [\n"
-            << "\t\t<" << names.stateKey << "> \"" << stateOf (preset) << "\"\n"
-            << "\t] .\n\n";
+        const auto uiUri = juce::String (lv2::uiUriOf (names.uri.toStdString()));
+        juce::String ttl;
+        ttl << "<" << names.uri << ">\n"
+            << "\tui:ui <" << uiUri << "> ;\n"
+            << "\trdfs:seeAlso <ui.ttl> .\n\n"
+            << "<" << uiUri << ">\n"
+            << "\ta ui:X11UI ;\n"
+            << "\tlv2:binary <" << names.binary << "> ;\n"
+            << "\trdfs:seeAlso <ui.ttl> .\n";
+        return ttl;
     }
-    return ttl;
-}
 
-juce::String uiManifestEntry (const Lv2Names& names)
-{
-    const auto uiUri = juce::String (lv2::uiUriOf (names.uri.toStdString()));
-    juce::String ttl;
-    ttl << "<" << names.uri << ">\n"
-        << "\tui:ui <" << uiUri << "> ;\n"
-        << "\trdfs:seeAlso <ui.ttl> .\n\n"
-        << "<" << uiUri << ">\n"
-        << "\ta ui:X11UI ;\n"
-        << "\tlv2:binary <" << names.binary << "> ;\n"
-        << "\trdfs:seeAlso <ui.ttl> .\n";
-    return ttl;
-}
+    /** manifest.ttl: the plugin, its panel and its factory presets. */
+    juce::String manifestTtl (const Lv2Names& names)
+    {
+        juce::String ttl;
+        ttl << kPrefixes;
+        ttl << "<" << names.uri << ">\n"
+            << "\ta lv2:Plugin ;\n"
+            << "\tlv2:binary <" << names.binary << "> ;\n"
+            << "\trdfs:seeAlso <dsp.ttl> .\n\n";
 
-juce::String uiTtl (const Lv2Names& names)
-{
-    return juce::String (kPrefixes) + juce::String (lv2::uiDescription (names.uri.toStdString(), names.binary.toStdString()));
-}
+        ttl << uiManifestEntry (names) << "\n";
+
+        for (const auto& preset : factoryPresets())
+            ttl << "<" << presetUri (names, preset) << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << names.uri << "> ;\n"
+                << "\trdfs:seeAlso <presets.ttl> .\n\n";
+        return ttl;
+    }
+
+    /** dsp.ttl: the plugin, its features and its ports. */
+    juce::String dspTtl (const Lv2Names& names)
+    {
+        juce::StringArray ports { audioPort (names, true, lv2::audioInLeft, 1), audioPort (names, true, lv2::audioInRight, 2),
+                                  audioPort (names, false, lv2::audioOutLeft, 1), audioPort (names, false, lv2::audioOutRight, 2),
+                                  eventPort (true, lv2::atomIn), eventPort (false, lv2::atomOut), hostControlPorts() };
+        for (std::size_t i = 0; i < params::kCount; ++i)
+            ports.add (parameterPort (i));
+
+        juce::String ttl;
+        ttl << kPrefixes;
+        // The property the state is saved under, as sessions and presets hold it.
+        ttl << "<" << names.stateKey << ">\n"
+            << "\ta rdf:Property ;\n"
+            << "\trdfs:label \"Velour state\" ;\n"
+            << "\trdfs:comment \"The processor's saved state, in base64.\" ;\n"
+            << "\trdfs:range atom:String .\n\n";
+        ttl << portGroups (names);
+
+        ttl << "<" << names.uri << ">\n"
+            << "\ta lv2:Plugin , lv2:LowpassPlugin , doap:Project ;\n"
+            << "\tdoap:name \"Velour\" ;\n"
+            << "\tdoap:maintainer [\n"
+            << "\t\ta foaf:Person ;\n"
+            << "\t\tfoaf:name \"Velour\" ;\n"
+            << "\t\tfoaf:homepage <https://velour.example> ;\n"
+            << "\t] ;\n"
+            << "\tlv2:minorVersion " << names.minorVersion << " ;\n"
+            << "\tlv2:microVersion " << names.microVersion << " ;\n"
+            // Without a URID map (lv2apply) it runs, but saves and restores no state.
+            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
+            << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
+            << "\tlv2:extensionData state:interface ;\n"
+            << "\tpg:mainInput " << groupOf (names, true) << " ;\n"
+            << "\tpg:mainOutput " << groupOf (names, false) << " ;\n"
+            << "\tlv2:port\n"
+            << ports.joinIntoString (" ,\n") << " .\n";
+        return ttl;
+    }
+
+    /** presets.ttl: each factory preset as port values and as the processor's state. */
+    juce::String presetsTtl (const Lv2Names& names)
+    {
+        juce::String ttl;
+        ttl << kPrefixes;
+
+        for (const auto& preset : factoryPresets())
+        {
+            juce::StringArray values;
+            for (const auto& [id, value] : preset.values)
+                values.add ("\t\tlv2:symbol \"" + juce::String (id) + "\" ;\n\t\tpset:value " + turtleNumber (value) + " ;\n");
+
+            ttl << "<" << presetUri (names, preset) << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << names.uri << "> ;\n"
+                << "\trdfs:label " << turtleString (juce::String::fromUTF8 (preset.name.c_str())) << " ;\n"
+                << "\trdfs:comment " << turtleString (juce::String::fromUTF8 (preset.description.c_str())) << " ;\n"
+                << "\tlv2:port [\n"
+                << values.joinIntoString ("\t] , [\n") << "\t] ;\n"
+                << "\tstate:state [\n"
+                << "\t\t<" << names.stateKey << "> \"" << factoryPresetState (preset).toBase64Encoding() << "\"\n"
+                << "\t] .\n\n";
+        }
+        return ttl;
+    }
+
+    /** ui.ttl: the panel, an X11 UI in the host's window (plugin/lv2/Lv2UiDescription). */
+    juce::String uiTtl (const Lv2Names& names)
+    {
+        return juce::String (kPrefixes) + juce::String (lv2::uiDescription (names.uri.toStdString(), names.binary.toStdString()));
+    }
+} // namespace
 
 std::vector<TurtleFile> bundleFiles (const Lv2Names& names)
 {
-    return { { "manifest.ttl", manifestTtl (names, { uiManifestEntry (names) }) },
+    return { { "manifest.ttl", manifestTtl (names) },
              { "dsp.ttl", dspTtl (names) },
              { "presets.ttl", presetsTtl (names) },
              { "ui.ttl", uiTtl (names) } };

@@ -4,8 +4,8 @@
 // per preset.
 //
 // usage: velour-presets --lv2 BUNDLE_DIR --uri URI | --vst3 OUT_DIR --class-id HEX32
-#include "plugin/FactoryPresets.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/lv2/Lv2Ports.h"
+#include "tools/velour-presets/FactoryPresetState.h"
 #include "tools/velour-presets/Lv2Bundle.h"
 #include "vtk/presets/VstPresetFile.h"
 
@@ -16,20 +16,11 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (const vlrp::FactoryPreset& preset)
-{
-    vlrp::VelourAudioProcessor processor { nullptr, "" };
-    vlrp::applyFactoryPreset (processor.getValueTreeState(), preset);
-    juce::MemoryBlock state;
-    processor.getPresetStateInformation (state);
-    return state;
-}
-
 bool writeLv2 (const juce::File& bundle, const juce::String& uri)
 {
     const auto version = juce::StringArray::fromTokens (vtk::update::kCurrentVersion, ".", "");
     const vlrp::bundle::Lv2Names names { uri, "libVelour.so", version[1].getIntValue(), version[2].getIntValue(),
-                                         uri + ":StateString" };
+                                         juce::String (vlrp::lv2::stateKeyOf (uri.toRawUTF8())) };
     for (const auto& file : vlrp::bundle::bundleFiles (names))
         if (! bundle.getChildFile (file.name).replaceWithText (file.text, false, false, "\n"))
             return false;
@@ -43,7 +34,7 @@ bool writeVst3 (const juce::File& folder, const juce::String& classId)
 
     for (const auto& preset : vlrp::factoryPresets())
     {
-        const auto file = vtk::presets::makeVstPreset (classId, stateOf (preset));
+        const auto file = vtk::presets::makeVstPreset (classId, vlrp::bundle::factoryPresetState (preset));
         if (! folder.getChildFile (juce::String::fromUTF8 (preset.name.c_str()) + ".vstpreset")
                   .replaceWithData (file.getData(), file.getSize()))
             return false;

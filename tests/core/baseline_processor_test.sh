@@ -35,11 +35,6 @@ done
 
 # The stock renders, on this processor and on the baseline model, byte for byte.
 source "$here/../render/stock_renders.sh"
-compare() { cmp -s "$2" "$3" && [ -s "$2" ] && echo "same: $1" || echo "differs: $1"; }
-render_stock_pairs compare "$render" -- "${baseline[@]}" "$render" >renders.txt
-same=$(grep -c '^same' renders.txt)
-[ "$same" -gt 0 ] && ! grep -q '^differs' renders.txt \
-    && pass "the baseline renders the $same stock cases as this processor does" \
-    || fail "the baseline's renders differ: $(grep -m3 '^differs' renders.txt)"
+stock_renders_agree "the baseline renders as this processor does" "$render" -- "${baseline[@]}" "$render"
 
 summary

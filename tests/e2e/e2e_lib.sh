@@ -56,21 +56,6 @@ show_failure_logs()
     [ -f "$work/app.log" ] && { echo "--- app output"; tail -20 "$work/app.log"; }
 }
 
-calc()   # calc EXPRESSION: a Python expression, printed
-{
-    python3 -c "print($1)"
-}
-
-within()   # within VALUE LOW HIGH
-{
-    python3 -c "import sys; v,l,h=map(float,sys.argv[1:]); sys.exit(0 if l<=v<=h else 1)" "$1" "$2" "$3"
-}
-
-above()   # above VALUE LIMIT
-{
-    python3 -c "import sys; v,l=map(float,sys.argv[1:]); sys.exit(0 if v>l else 1)" "$1" "$2"
-}
-
 value_of()   # value_of KEY: a value from the settings file (an element value as XML text)
 {
     python3 - "$settings" "$1" <<'PY'

@@ -18,8 +18,6 @@ artwork="$here/../../plugin/assets/base.jpg"
 work=$(mktemp -d)
 source "$here/../support/checks.sh"
 trap 'rm -rf "$work"' EXIT
-calc() { python3 -c "from math import *; print($1)"; }
-above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 
 scripted_run() { LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" "$here/audacity_test.sh" "$bundle" "$render" "$artefacts" >"$work/run.log" 2>&1; }
 check "Audacity's scripted run passes with suil's modules found" scripted_run || sed 's/^/  /' "$work/run.log"

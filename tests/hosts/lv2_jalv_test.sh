@@ -173,7 +173,7 @@ start_jalv velour_c -c cutoff=20000 -c envelopeAmount=0
 expect_level "jalv -c cutoff=20000 -c envelopeAmount=0" "$(recorded_level velour_c)" "$open_top"
 echo "cutoff = 300" >&3
 wait_for_echo() { grep -q "cutoff = 300" "$work/jalv-velour_c.log"; }
-for _ in $(seq 100); do wait_for_echo && break; sleep 0.1; done
+wait_until wait_for_echo || fail "jalv took 'cutoff = 300' from its console"
 expect_level "then 'cutoff = 300' on jalv's console" "$(recorded_level velour_c)" "$closed"
 stop_jalv
 

@@ -53,8 +53,6 @@ cleanup()
 trap cleanup EXIT
 
 show_failure_logs() { local log; for log in "$work"/*.log; do echo "--- $log"; tail -20 "$log"; done; }
-calc() { python3 -c "from math import *; print($1)"; }
-above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 
 # The panel's own window: the deepest window of the panel's shape (920:421) on the
 # screen, as "X Y WIDTH HEIGHT" in screen pixels.

@@ -65,32 +65,16 @@ click_at()   # click_at X Y [BUTTON]
     xdotool mousemove $(($1 + ${x:-0})) $(($2 + ${y:-0})) click "${3:-1}"
 }
 export_number=0
+# Track > Export Tracks > Audio; the keys of a try whose menu opened too late are undone.
+open_export() { [ "$1" -gt 1 ] && xdotool key Escape Escape; click_at 97 8; sleep 0.5; xdotool key x; sleep 0.3; xdotool key a; }
+# OK takes the Master bus chosen; a dialog laid out later than the click is clicked again.
+press_ok() { sleep 0.5; click_at 547 303; sleep 0.3; shot "qtractor-export-$export_number"; xdotool key Return; }
+no_export_window() { ! export_window; }
 export_session()   # export_session: the next velour-export-N.wav in the session folder
 {
     export_number=$((export_number + 1))
-    local attempt _
-    # A menu that opens later than its keys come is tried again, as a person would.
-    for attempt in 1 2 3; do
-        click_at 97 8
-        sleep 0.5
-        xdotool key x
-        sleep 0.3
-        xdotool key a
-        for _ in $(seq 50); do export_window && break; sleep 0.1; done
-        export_window && break
-        xdotool key Escape Escape
-    done
-    export_window || return 1
-    # OK takes the Master bus chosen; a dialog laid out later than the click is clicked again.
-    for attempt in 1 2 3; do
-        sleep 0.5
-        click_at 547 303
-        sleep 0.3
-        shot "qtractor-export-$export_number"
-        xdotool key Return
-        for _ in $(seq 50); do export_window || break; sleep 0.1; done
-        export_window || break
-    done
+    try_until open_export export_window || return 1
+    try_until press_ok no_export_window
     wait_until exported "$session_dir/velour-export-$export_number.wav"
 }
 exported() { [ "$(soxi -s "$1" 2>/dev/null)" = "$frames" ] && ! export_window; }

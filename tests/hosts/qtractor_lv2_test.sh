@@ -22,8 +22,6 @@ export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 uri="https://velour.example/plugins/velour"
 artwork="$here/../../plugin/assets/base.jpg"
 
-calc() { python3 -c "from math import *; print($1)"; }
-above() { [ "$(calc "1 if $1 > $2 else 0")" = 1 ]; }
 shot() { import -window root "$artefacts/$1.png" 2>/dev/null; }
 
 qtractor_world "$stub" || die "no JACK server or X server"

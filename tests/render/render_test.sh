@@ -248,13 +248,10 @@ env VELOUR_CHAIN_BUILD=baseline "$render" --help | grep -q "runs its baseline bu
 # Where the baseline is the only build there is nothing to compare. A caller that
 # holds this renderer's stock renders to the Linux renderer's (which are checked
 # here to be the baseline's) sets RENDER_TEST_BUILDS_COMPARED_ELSEWHERE=1.
-compare_builds() { cmp -s "$2" "$3" && [ -s "$2" ] && echo "same: $1" || echo "differs: $1"; }
 if [ $wide = yes ] && [ -z "${RENDER_TEST_BUILDS_COMPARED_ELSEWHERE:-}" ]; then
-    mkdir -p builds && (cd builds && render_stock_pairs compare_builds env VELOUR_CHAIN_BUILD=baseline "$render" -- "$render") >builds.txt
-    same=$(grep -c '^same' builds.txt)
-    [ "$same" -gt 0 ] && ! grep -q '^differs' builds.txt \
-        && pass "the baseline and the avx2 build render the $same stock cases byte-equal" \
-        || fail "the builds differ: $(grep -m3 '^differs' builds.txt)"
+    mkdir -p builds && cd builds || die "no folder for the builds' renders"
+    stock_renders_agree "the baseline and the avx2 build" env VELOUR_CHAIN_BUILD=baseline "$render" -- "$render"
+    cd .. || die "lost the render folder"
 fi
 
 # --- Speed --------------------------------------------------------------------

@@ -72,3 +72,20 @@ render_stock_pairs()
         rm -f "reference-$i.wav" "other-$i.wav"
     done
 }
+
+# stock_renders_agree WHAT REFERENCE... -- OTHER...: a check (checks.sh) that both
+# renderers give every stock case byte for byte, run in the current folder: passed as
+# "WHAT: the N stock cases byte-equal", failed with the first cases that differ.
+same_render() { cmp -s "$2" "$3" && [ -s "$2" ] && echo "same: $1" || echo "differs: $1"; }
+stock_renders_agree()
+{
+    local what="$1" listing same
+    shift
+    listing=$(render_stock_pairs same_render "$@")
+    same=$(grep -c '^same' <<<"$listing")
+    if [ "$same" -gt 0 ] && ! grep -q '^differs' <<<"$listing"; then
+        pass "$what: the $same stock cases byte-equal"
+    else
+        fail "$what: $(grep -m3 '^differs' <<<"$listing")"
+    fi
+}

@@ -4,6 +4,8 @@
 # which nothing more can be checked; `summary`, the script's last command, prints the
 # count and fails the script if any check failed. `quiet COMMAND...` shows a command's
 # output only when it fails; `wait_until COMMAND...` waits for what a check needs.
+# For numbers: `calc EXPRESSION` prints a Python expression's value (math's names in
+# reach), `above VALUE LIMIT` and `within VALUE LOW HIGH` compare ("-inf" is a number).
 # Sourced after `work` (a scratch folder) is set.
 failures=0
 
@@ -79,3 +81,7 @@ finished()
     started_checks=()
     started_pids=()
 }
+
+calc() { python3 -c "from math import *; print($1)"; }
+above() { python3 -c "import sys; v, l = map(float, sys.argv[1:]); sys.exit(0 if v > l else 1)" "$1" "$2"; }
+within() { python3 -c "import sys; v, l, h = map(float, sys.argv[1:]); sys.exit(0 if l <= v <= h else 1)" "$1" "$2" "$3"; }

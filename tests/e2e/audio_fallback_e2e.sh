@@ -38,7 +38,7 @@ quit_app; status=$?
 check "quits cleanly" [ "$status" -eq 0 ]
 
 # --- (b) No device opens at all: the window says so, and a quit still saves.
-kill "$jack_pid"; wait "$jack_pid" 2>/dev/null
+kill "$jackd_pid"; wait "$jackd_pid" 2>/dev/null
 rm -f "$settings"
 start_app_without_jack
 check "the log says no device opened" wait_until log_says "No audio device could be opened"

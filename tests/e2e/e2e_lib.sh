@@ -50,6 +50,7 @@ cleanup()
 trap cleanup EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack.sh"
 
 show_failure_logs()
 {
@@ -124,12 +125,8 @@ jack_ports()
 
 start_jack()
 {
-    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    pids+=($jack_pid)
-    for _ in $(seq 100); do jack_ports >/dev/null && return 0; sleep 0.1; done
-    echo "--- jackd output"; tail -5 "$work/jackd.log"
-    die "JACK dummy server did not start"
+    start_jack_dummy "$work/jackd.log" || die "JACK dummy server did not start"
+    pids+=("$jackd_pid")
 }
 
 start_app()   # starts the app and waits for its four JACK ports

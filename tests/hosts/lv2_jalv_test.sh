@@ -43,6 +43,7 @@ cleanup()
 trap cleanup EXIT
 
 source "$(dirname "$0")/../support/checks.sh"
+source "$(dirname "$0")/../support/jack.sh"
 show_failure_logs() { echo "--- jalv output"; cat "$work/jalv.log" 2>/dev/null; }
 
 # What hosts read from the bundle: the URI, two audio inputs and outputs, the ten parameters.
@@ -63,10 +64,7 @@ while read -r name; do
 done <<<"$names"
 echo "lv2info lists $(grep -c . <<<"$names") factory presets"
 
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 50); do timeout 10 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-timeout 10 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log"; die "JACK dummy server did not start"; }
+start_jack_dummy "$work/jackd.log" || die "JACK dummy server did not start"
 
 # jalv leaves as soon as its standard input closes: feed it from a pipe that
 # this script holds open for as long as it runs.

@@ -31,8 +31,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export JACK_DEFAULT_SERVER="velour-lv2-ui-$$" JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
-jackd_pid="" xvfb_pid="" host_pid=""
+xvfb_pid="" host_pid=""
 source "$(dirname "$0")/../support/checks.sh"
+source "$(dirname "$0")/../support/jack.sh"
 
 stop_host()
 {
@@ -107,9 +108,7 @@ drag_knob_up()   # drag_knob_up DESIGN_X DESIGN_Y: the knob dragged up 80 px, at
 
 # Room for the panel at twice its design size.
 xvfb_screen=1920x1080 start_xvfb "$work/xvfb.log" || die "no X server"
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-wait_until timeout 10 jack_lsp >/dev/null 2>&1 || die "JACK dummy server did not start"
+start_jack_dummy "$work/jackd.log" || die "JACK dummy server did not start"
 
 cutoff_knob=(122 185)
 cutoff_readout=(70 287 112 28)

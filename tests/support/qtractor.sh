@@ -16,12 +16,12 @@ private_folders=(/dev/shm)
 source "$(dirname "${BASH_SOURCE[0]}")/private_folders.sh"
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/jack.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 trap 'stop_qtractor_world; rm -rf "$work"' EXIT
 show_failure_logs() { tail -20 "$work/qtractor.log"; }
 
 qtractor_pid=""
-qtractor_jackd_pid=""
 qtractor_xvfb_pid=""
 
 qtractor_world()   # qtractor_world STUB
@@ -31,11 +31,7 @@ qtractor_world()   # qtractor_world STUB
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     export JACK_DEFAULT_SERVER="velour-qtractor-$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    qtractor_jackd_pid=$!
-    local _
-    for _ in $(seq 100); do timeout 10 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-    timeout 10 jack_lsp >/dev/null 2>&1 || { tail -5 "$work/jackd.log"; return 1; }
+    start_jack_dummy "$work/jackd.log" || return 1
     start_xvfb "$work/xvfb.log" || return 1
     qtractor_xvfb_pid="$xvfb_pid"
 }
@@ -72,7 +68,7 @@ stop_qtractor_world()
     # Qtractor first: a JACK server stopped while a client is attached waits for it and
     # then leaves without deregistering.
     stop_qtractor
-    [ -n "$qtractor_jackd_pid" ] && { kill "$qtractor_jackd_pid" 2>/dev/null; wait "$qtractor_jackd_pid" 2>/dev/null; }
+    [ -n "$jackd_pid" ] && { kill "$jackd_pid" 2>/dev/null; wait "$jackd_pid" 2>/dev/null; }
     [ -n "$qtractor_xvfb_pid" ] && { kill "$qtractor_xvfb_pid" 2>/dev/null; wait "$qtractor_xvfb_pid" 2>/dev/null; }
-    qtractor_jackd_pid="" qtractor_xvfb_pid=""
+    jackd_pid="" qtractor_xvfb_pid=""
 }
